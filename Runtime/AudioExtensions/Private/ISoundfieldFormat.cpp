@@ -1,0 +1,4 @@
+#include "ISoundfieldFormat.h"
+
+ISoundfieldPacket::~ISoundfieldPacket() = default;
+ISoundfieldSettings::~ISoundfieldSettings() = default;

@@ -1,0 +1,5 @@
+#include "Engine.h"
+
+FEngine* GEngine = nullptr;
+
+FAudioDevice::~FAudioDevice() = default;

@@ -1,0 +1,36 @@
+// The ambisonics packet: one block of ambisonics audio carried through the soundfield pipeline.
+#pragma once
+
+#include "DSP/AlignedFloatBuffer.h"
+#include "ISoundfieldFormat.h"
+#include "Math/Quat.h"
+#include "SoundFieldRenderingApi.h"
+
+// Samples interleaved frame-major, NumChannels = (order + 1)² per frame, ACN/SN3D.
+// Objects are created and destroyed through the engine allocator (class operators new and
+// delete), so a packet made by the host may be destroyed by the module and the other way round.
+// One thread at a time; Duplicate only reads its source.
+class SOUNDFIELDRENDERING_API FAmbisonicsSoundfieldBuffer : public ISoundfieldPacket
+{
+public:
+	AlignedFloatBuffer AudioBuffer;
+	int32 NumChannels = 0;
+	Vy::Math::TQuat<double> Rotation = Vy::Math::TQuat<double>::Identity;
+	Vy::Math::TQuat<double> PreviousRotation = Vy::Math::TQuat<double>::Identity;
+
+	FAmbisonicsSoundfieldBuffer() = default;
+	FAmbisonicsSoundfieldBuffer(const FAmbisonicsSoundfieldBuffer&) = default;
+	FAmbisonicsSoundfieldBuffer& operator=(const FAmbisonicsSoundfieldBuffer&) = default;
+	~FAmbisonicsSoundfieldBuffer() override;
+
+	// Saves or loads: sample count (int32), the samples (float each), NumChannels (int32), each
+	// 4-byte value in the archive's byte order. Rotations are not serialised.
+	void Serialize(FArchive& Ar) override;
+	// A new packet with its own copy of the samples, the channel count and both rotations.
+	std::unique_ptr<ISoundfieldPacket> Duplicate() const override;
+	// Empties the samples (keeping their storage) and sets NumChannels to 0; rotations stay.
+	void Reset() override;
+
+	static void* operator new(SIZE_T Size);
+	static void operator delete(void* Pointer) noexcept;
+};
