@@ -30,3 +30,8 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR};$ORIGIN")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+if(SFR_BUILD_FUZZERS)
+  # Coverage instrumentation for the libFuzzer targets; their own link adds the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
