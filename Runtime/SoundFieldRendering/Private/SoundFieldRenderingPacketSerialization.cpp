@@ -1,6 +1,10 @@
 #include "AmbisonicsSoundfieldBuffer.h"
 
-// Placeholder until the archive layer lands.
-void FAmbisonicsSoundfieldBuffer::Serialize(FArchive&)
+#include "Serialization/ArraySerialization.h"
+
+void FAmbisonicsSoundfieldBuffer::Serialize(FArchive& Ar)
 {
+	Ar << AudioBuffer;
+	// Transferred whatever the array did, also after it put the archive into error.
+	Ar << NumChannels;
 }

@@ -2,7 +2,8 @@
 
 #include "HAL/Memory.h"
 
-#include <cstring>
+#include <atomic>
+#include <new>
 
 void* FAmbisonicsSoundfieldSettings::operator new(SIZE_T Size)
 {
@@ -26,4 +27,23 @@ std::unique_ptr<ISoundfieldSettings> FAmbisonicsSoundfieldSettings::Duplicate() 
 	auto* Copy = new FAmbisonicsSoundfieldSettings();
 	Copy->Order = Order;
 	return std::unique_ptr<ISoundfieldSettings>(Copy);
+}
+
+FName GetVeyraAmbisonicsFormatName()
+{
+	// A name holds only an index into the process-wide table: nothing to destroy.
+	static const FName FormatName(u"Veyra Ambisonics", EFindName::FindOrAdd);
+	return FormatName;
+}
+
+FAmbisonicsSoundfieldSettings& GetAmbisonicsSourceDefaultSettings()
+{
+	// Built in static storage and never destroyed: it outlives every caller that still holds
+	// the reference, and unloading the library leaks nothing.
+	alignas(16) static unsigned char Storage[sizeof(FAmbisonicsSoundfieldSettings)];
+	static FAmbisonicsSoundfieldSettings* const Settings = ::new (Storage) FAmbisonicsSoundfieldSettings();
+	// Every caller stores the same value; the relaxed atomic store keeps concurrent callers
+	// from racing on it.
+	std::atomic_ref<int32>(Settings->Order).store(1, std::memory_order_relaxed);
+	return *Settings;
 }

@@ -7,6 +7,7 @@
 #include "SoundFieldRenderingApi.h"
 
 // Samples interleaved frame-major, NumChannels = (order + 1)² per frame, ACN/SN3D.
+// A fresh packet is empty: no samples, NumChannels 0, both rotations the identity.
 // Objects are created and destroyed through the engine allocator (class operators new and
 // delete), so a packet made by the host may be destroyed by the module and the other way round.
 // One thread at a time; Duplicate only reads its source.
@@ -23,12 +24,21 @@ public:
 	FAmbisonicsSoundfieldBuffer& operator=(const FAmbisonicsSoundfieldBuffer&) = default;
 	~FAmbisonicsSoundfieldBuffer() override;
 
-	// Saves or loads: sample count (int32), the samples (float each), NumChannels (int32), each
-	// 4-byte value in the archive's byte order. Rotations are not serialised.
+	// Saves or loads the sample count (int32), the samples (float each) and NumChannels (int32),
+	// each 4-byte value in the archive's byte order: 8 + 4 × samples bytes, nothing else.
+	// Rotations are neither saved nor loaded.
+	// Bad stored data (a negative count, which is also reported as "SerializeNum >= 0"; a count
+	// above 4,194,304 on a size-limited archive; a count needing more bytes than the archive
+	// has left; an archive already in error) puts the archive into error and leaves the samples
+	// as they were; NumChannels is still transferred. Data that runs out is the archive's
+	// concern (the memory reader yields zeros and goes into error).
+	// Real-time: loading allocates when the stored count differs from the storage held.
 	void Serialize(FArchive& Ar) override;
-	// A new packet with its own copy of the samples, the channel count and both rotations.
+	// A new packet with its own copy of the samples (storage for exactly that many), the
+	// channel count and both rotations. Allocates.
 	std::unique_ptr<ISoundfieldPacket> Duplicate() const override;
 	// Empties the samples (keeping their storage) and sets NumChannels to 0; rotations stay.
+	// Never allocates.
 	void Reset() override;
 
 	static void* operator new(SIZE_T Size);

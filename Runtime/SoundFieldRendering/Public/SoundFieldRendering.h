@@ -5,4 +5,5 @@
 #include "AmbisonicsSoundfieldSettings.h"
 #include "SoundFieldDecoder.h"
 #include "SoundFieldEncoder.h"
+#include "SoundFieldRenderingModule.h"
 #include "SphericalHarmonicCalculator.h"

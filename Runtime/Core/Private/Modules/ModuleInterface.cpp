@@ -1,0 +1,3 @@
+#include "Modules/ModuleInterface.h"
+
+IEngineModule::~IEngineModule() = default;

@@ -1,0 +1,79 @@
+// The archive form of an array of 4-byte values: the element count, then the elements.
+#pragma once
+
+#include "Containers/Array.h"
+#include "Misc/AssertionMacros.h"
+#include "Serialization/Archive.h"
+
+#include <type_traits>
+
+// The most elements a size-limited archive accepts for one array: 16 MiB of 4-byte values.
+inline constexpr int32 MaxSizeLimitedArrayNum = 0x400000;
+
+template <typename T>
+concept CFourByteArchiveValue = std::is_same_v<T, float> || std::is_same_v<T, int32> || std::is_same_v<T, uint32>;
+
+// Saves or loads Array as its element count (int32) followed by each element, every value in
+// the archive's byte order. Nothing else is stored.
+//
+// Loading:
+//  - a count of 0 empties the array and releases its storage;
+//  - otherwise the storage is made to hold exactly the count (as quantised by the allocator;
+//    nothing is reallocated when it already does) and every element is read, even when the
+//    archive goes into error on the way;
+//  - refused, with the archive put into error and the array left as it was: a negative count
+//    (also reported as the check "SerializeNum >= 0"), an archive already in error, a count
+//    above MaxSizeLimitedArrayNum on a size-limited archive, and a count needing more bytes
+//    than the archive says remain. The last rule keeps a corrupt or hostile count from
+//    allocating storage for data that is not there.
+// Saving: the count, then the elements; an archive already in error gets the count only.
+// First of all the array's sizes are reported to Ar.CountBytes.
+//
+// Real-time: loading allocates when the count differs from the storage held; saving allocates
+// only as the archive does. No lock.
+template <CFourByteArchiveValue ElementType, typename AllocatorType>
+FArchive& operator<<(FArchive& Ar, TArray<ElementType, AllocatorType>& Array)
+{
+	constexpr int64 BytesPerElement = sizeof(ElementType);
+	Ar.CountBytes(static_cast<SIZE_T>(Array.Num()) * BytesPerElement, static_cast<SIZE_T>(Array.Max()) * BytesPerElement);
+
+	int32 SerializeNum = Ar.IsLoading() ? 0 : Array.Num();
+	Ar << SerializeNum;
+	if (SerializeNum == 0)
+	{
+		if (Ar.IsLoading())
+		{
+			Array.Empty();
+		}
+		return Ar;
+	}
+
+	VY_CHECK(SerializeNum >= 0);
+	const int64 RemainingBytes = Ar.IsLoading() ? Ar.GetRemainingBytes() : FArchive::UnknownRemainingBytes;
+	const bool bMoreThanRemains =
+		RemainingBytes != FArchive::UnknownRemainingBytes && static_cast<int64>(SerializeNum) * BytesPerElement > RemainingBytes;
+	if (Ar.IsError() || SerializeNum < 0 || (Ar.IsSizeLimited() && SerializeNum > MaxSizeLimitedArrayNum) || bMoreThanRemains)
+	{
+		Ar.SetError();
+		return Ar;
+	}
+
+	if (Ar.IsLoading())
+	{
+		Array.Empty(SerializeNum);
+		for (int32 Index = 0; Index < SerializeNum; ++Index)
+		{
+			const int32 Added = Array.Add(ElementType{});
+			Ar << Array.GetData()[Added];
+		}
+	}
+	else
+	{
+		ElementType* Elements = Array.GetData();
+		for (int32 Index = 0; Index < SerializeNum; ++Index)
+		{
+			Ar << Elements[Index];
+		}
+	}
+	return Ar;
+}
