@@ -1,5 +1,8 @@
 #include "EncodeMix.h"
 
+#include "Kernels/KernelLevel.h"
+#include "Kernels/KernelTable.h"
+
 namespace SoundFieldRendering
 {
 	void EncodeMatrixMultiply(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColumns, const float* Right,
@@ -9,19 +12,6 @@ namespace SoundFieldRendering
 		{
 			return;
 		}
-		for (int32 Row = 0; Row < NumRows; ++Row)
-		{
-			const float* LeftRow = Left + static_cast<int64>(Row) * InnerCount;
-			float* ResultRow = Result + static_cast<int64>(Row) * NumColumns;
-			for (int32 Column = 0; Column < NumColumns; ++Column)
-			{
-				float Sum = 0.0f;
-				for (int32 Inner = 0; Inner < InnerCount; ++Inner)
-				{
-					Sum += LeftRow[Inner] * Right[static_cast<int64>(Inner) * NumColumns + Column];
-				}
-				ResultRow[Column] = Sum;
-			}
-		}
+		GetKernels().EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
 	}
 }

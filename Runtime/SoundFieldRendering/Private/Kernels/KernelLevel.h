@@ -1,0 +1,40 @@
+// The instruction-set level the module's vector kernels run at. The level is chosen once, when
+// the library is loaded, from what the CPU offers; tests may force any level this build and
+// CPU support, so every compiled path can be checked on one machine.
+#pragma once
+
+#include "SoundFieldRenderingApi.h"
+
+namespace SoundFieldRendering
+{
+	struct FKernelTable;
+
+	enum class EKernelLevel : int32
+	{
+		Baseline, // the processor's baseline: SSE2 on x86-64
+		Avx2,     // x86-64 with AVX2 and FMA
+		Avx512,   // x86-64 with AVX-512 Foundation, AVX2 and FMA
+	};
+
+	inline constexpr EKernelLevel AllKernelLevels[] = {EKernelLevel::Baseline, EKernelLevel::Avx2, EKernelLevel::Avx512};
+
+	// "baseline", "avx2" or "avx512". Real-time safe; any thread.
+	SOUNDFIELDRENDERING_API const char* GetKernelLevelName(EKernelLevel Level);
+
+	// The level the kernels run at now. Real-time safe (one atomic load); any thread.
+	SOUNDFIELDRENDERING_API EKernelLevel GetKernelLevel();
+
+	// The level chosen at load time: the highest one this build has kernels for and the CPU runs.
+	SOUNDFIELDRENDERING_API EKernelLevel GetBestKernelLevel();
+
+	// Whether this build has kernels for Level and the CPU (and operating system) can run them.
+	SOUNDFIELDRENDERING_API bool IsKernelLevelAvailable(EKernelLevel Level);
+
+	// Makes every later kernel call in the process run at Level. Returns false and changes
+	// nothing when Level is not available. For tests and benchmarks only: calls already running
+	// on other threads finish at the level they started with. Allocates nothing, takes no lock.
+	SOUNDFIELDRENDERING_API bool SetKernelLevelForTesting(EKernelLevel Level);
+
+	// The kernels of the current level. Real-time safe; any thread.
+	const FKernelTable& GetKernels();
+}

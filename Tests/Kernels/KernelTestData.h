@@ -1,0 +1,82 @@
+// Inputs for comparing kernels with their plain references: random numbers of widely spread
+// magnitude (so roundings differ whenever an operation is reordered or fused), sprinkled with
+// the values that expose a wrong order or a missing operation: ±0, denormals, ±infinity, NaN,
+// and magnitudes whose products underflow or overflow.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace KernelTesting
+{
+	class FTestNumbers
+	{
+	public:
+		explicit FTestNumbers(unsigned Seed) : Random(Seed) {}
+
+		// Random value; one in SpecialEvery (0: never) is a special value.
+		float Next(int SpecialEvery)
+		{
+			if (SpecialEvery > 0 && std::uniform_int_distribution<int>(0, SpecialEvery - 1)(Random) == 0)
+			{
+				return Special();
+			}
+			const float Mantissa = std::uniform_real_distribution<float>(-1.0f, 1.0f)(Random);
+			return std::ldexp(Mantissa, std::uniform_int_distribution<int>(-12, 12)(Random));
+		}
+
+		float Special()
+		{
+			constexpr float Infinity = std::numeric_limits<float>::infinity();
+			const float Values[] = {
+				0.0f, -0.0f, 1e-40f, -1e-40f, std::numeric_limits<float>::denorm_min(), 1e-30f, -1e-30f, 3e38f,
+				-3e38f, Infinity, -Infinity, std::numeric_limits<float>::quiet_NaN(),
+				std::bit_cast<float>(0xffc12345u), // a NaN with a payload and the sign set
+			};
+			return Values[std::uniform_int_distribution<int>(0, std::size(Values) - 1)(Random)];
+		}
+
+		std::vector<float> Fill(size_t Count, int SpecialEvery)
+		{
+			std::vector<float> Values(Count);
+			for (float& Value : Values)
+			{
+				Value = Next(SpecialEvery);
+			}
+			return Values;
+		}
+
+		std::mt19937& Engine() { return Random; }
+
+	private:
+		std::mt19937 Random;
+	};
+
+	inline std::string Bits(float Value)
+	{
+		char Text[64];
+		std::snprintf(Text, sizeof(Text), "%a (0x%08x)", Value, std::bit_cast<uint32_t>(Value));
+		return Text;
+	}
+
+	// Identical bits, signs of zero included; any NaN matches any NaN. Where two NaNs meet in
+	// one operation, IEEE 754 leaves open which of them comes out, and the compiler may swap
+	// the operands of the reference itself, so a NaN's sign and payload carry no meaning here.
+	inline testing::AssertionResult SameBits(float Expected, float Actual)
+	{
+		if (std::bit_cast<uint32_t>(Expected) == std::bit_cast<uint32_t>(Actual)
+			|| (std::isnan(Expected) && std::isnan(Actual)))
+		{
+			return testing::AssertionSuccess();
+		}
+		return testing::AssertionFailure() << "expected " << Bits(Expected) << ", got " << Bits(Actual);
+	}
+}
