@@ -5,6 +5,7 @@
 #include "ISoundfieldFormat.h"
 #include "UObject/NameTypes.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Audio
@@ -22,6 +23,8 @@ struct FDecoderStreamInitParams
 	int32 DeviceValueC = 0;     // the device's output channel count
 	Audio::FMixerDevice* Device = nullptr;
 };
+static_assert(offsetof(FDecoderStreamInitParams, DeviceValueA) == 4 && offsetof(FDecoderStreamInitParams, DeviceValueB) == 8
+	&& offsetof(FDecoderStreamInitParams, DeviceValueC) == 12 && offsetof(FDecoderStreamInitParams, Device) == 16);
 
 // A decoder made by a factory. The mixer holds it through this interface and destroys it
 // through its virtual destructor, which frees it the way the factory allocated it.
