@@ -1,0 +1,180 @@
+#include "AudioFile.h"
+
+#include "ProgramError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+	// The libsndfile speaker of each WAVEFORMATEXTENSIBLE channel id 0 to 17 (the mask's bits).
+	constexpr int MaskSpeakers[] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+		SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
+		SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER, SF_CHANNEL_MAP_REAR_CENTER, SF_CHANNEL_MAP_SIDE_LEFT,
+		SF_CHANNEL_MAP_SIDE_RIGHT, SF_CHANNEL_MAP_TOP_CENTER, SF_CHANNEL_MAP_TOP_FRONT_LEFT,
+		SF_CHANNEL_MAP_TOP_FRONT_CENTER, SF_CHANNEL_MAP_TOP_FRONT_RIGHT, SF_CHANNEL_MAP_TOP_REAR_LEFT,
+		SF_CHANNEL_MAP_TOP_REAR_CENTER, SF_CHANNEL_MAP_TOP_REAR_RIGHT};
+	constexpr int32 NumMaskSpeakers = static_cast<int32>(sizeof(MaskSpeakers) / sizeof(MaskSpeakers[0]));
+
+	// The channel id of a libsndfile speaker; other containers name the front speakers
+	// differently from WAV, and a lone mono speaker counts as front left, as in the mono layout.
+	int32 ChannelIdOfSpeaker(int Speaker)
+	{
+		switch (Speaker)
+		{
+		case SF_CHANNEL_MAP_MONO:
+		case SF_CHANNEL_MAP_FRONT_LEFT:
+			return 0;
+		case SF_CHANNEL_MAP_FRONT_RIGHT:
+			return 1;
+		case SF_CHANNEL_MAP_FRONT_CENTER:
+			return 2;
+		default:
+			for (int32 Channel = 0; Channel < NumMaskSpeakers; ++Channel)
+			{
+				if (MaskSpeakers[Channel] == Speaker)
+				{
+					return Channel;
+				}
+			}
+			return -1;
+		}
+	}
+
+	std::string DescribeOpenFailure(const std::string& Path)
+	{
+		std::error_code Error;
+		const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+		if (!std::filesystem::exists(Status))
+		{
+			return "cannot read '" + Path + "': no such file";
+		}
+		if (std::filesystem::is_directory(Status))
+		{
+			return "cannot read '" + Path + "': it is a folder";
+		}
+		if (std::FILE* Probe = std::fopen(Path.c_str(), "rb"))
+		{
+			std::fclose(Probe);
+			return "'" + Path + "' is not an audio file libsndfile can read";
+		}
+		return "cannot read '" + Path + "': " + std::strerror(errno);
+	}
+}
+
+FAudioFileReader::FAudioFileReader(const std::string& InPath) : Path(InPath)
+{
+	File = sf_open(Path.c_str(), SFM_READ, &Info);
+	if (File == nullptr)
+	{
+		throw FProgramError(DescribeOpenFailure(Path));
+	}
+}
+
+FAudioFileReader::~FAudioFileReader()
+{
+	sf_close(File);
+}
+
+std::vector<int32> FAudioFileReader::GetChannelIds() const
+{
+	std::vector<int> Speakers(static_cast<std::size_t>(Info.channels), SF_CHANNEL_MAP_INVALID);
+	if (sf_command(File, SFC_GET_CHANNEL_MAP_INFO, Speakers.data(), static_cast<int>(Speakers.size() * sizeof(int)))
+		== SF_FALSE)
+	{
+		return {};
+	}
+	std::vector<int32> ChannelIds;
+	for (const int Speaker : Speakers)
+	{
+		const int32 Channel = ChannelIdOfSpeaker(Speaker);
+		if (Channel < 0)
+		{
+			return {};
+		}
+		ChannelIds.push_back(Channel);
+	}
+	return ChannelIds;
+}
+
+int32 FAudioFileReader::ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames)
+{
+	Out.Reset();
+	Out.AddUninitialized(MaxFrames * Info.channels);
+	const sf_count_t NumRead = sf_readf_float(File, Out.GetData(), MaxFrames);
+	if (sf_error(File) != SF_ERR_NO_ERROR)
+	{
+		throw FProgramError("cannot read '" + Path + "': " + sf_strerror(File));
+	}
+	Out.SetNumZeroed(static_cast<int32>(NumRead) * Info.channels);
+	return static_cast<int32>(NumRead);
+}
+
+std::vector<int> MakeChannelMap(const TArray<FSpeakerPositionInfo>& Speakers)
+{
+	std::vector<int> Map;
+	int32 PreviousChannel = -1;
+	for (const FSpeakerPositionInfo& Speaker : Speakers)
+	{
+		if (Speaker.Channel <= PreviousChannel || Speaker.Channel >= NumMaskSpeakers)
+		{
+			return {};
+		}
+		Map.push_back(MaskSpeakers[Speaker.Channel]);
+		PreviousChannel = Speaker.Channel;
+	}
+	return Map;
+}
+
+FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutputFormat& Format)
+	: Output(InPath), NumChannels(Format.NumChannels)
+{
+	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
+	const int Container = ChannelMap.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
+	const int Encoding = Format.Bits == 16 ? SF_FORMAT_PCM_16 : Format.Bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+	SF_INFO Info{};
+	Info.samplerate = Format.SampleRate;
+	Info.channels = Format.NumChannels;
+	Info.format = Container | Encoding;
+	File = sf_open(Output.GetTemporaryPath().c_str(), SFM_WRITE, &Info);
+	if (File == nullptr)
+	{
+		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(nullptr));
+	}
+	if (!ChannelMap.empty())
+	{
+		sf_command(File, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(ChannelMap.data()),
+			static_cast<int>(ChannelMap.size() * sizeof(int)));
+	}
+	sf_command(File, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+FAudioFileWriter::~FAudioFileWriter()
+{
+	if (File != nullptr)
+	{
+		sf_close(File);
+	}
+}
+
+void FAudioFileWriter::WriteFrames(const AlignedFloatBuffer& Block)
+{
+	const sf_count_t NumFrames = Block.Num() / NumChannels;
+	if (sf_writef_float(File, Block.GetData(), NumFrames) != NumFrames)
+	{
+		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(File));
+	}
+}
+
+void FAudioFileWriter::Commit()
+{
+	const int CloseError = sf_close(File);
+	File = nullptr;
+	if (CloseError != 0)
+	{
+		throw FProgramError("cannot write '" + GetPath() + "': " + sf_error_number(CloseError));
+	}
+	Output.Commit();
+}

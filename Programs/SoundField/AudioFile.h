@@ -1,0 +1,81 @@
+// Audio files through libsndfile: reading whatever it reads, writing WAV.
+#pragma once
+
+#include "DSP/AlignedFloatBuffer.h"
+#include "SoundfieldSpeakerPositions.h"
+#include "TemporaryFiles.h"
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+// An input file, read as 32-bit float frames whatever its sample format. Opening failures
+// (missing, unreadable, not audio) throw FProgramError with one line naming the file.
+class FAudioFileReader
+{
+public:
+	explicit FAudioFileReader(const std::string& InPath);
+	~FAudioFileReader();
+	FAudioFileReader(const FAudioFileReader&) = delete;
+	FAudioFileReader& operator=(const FAudioFileReader&) = delete;
+
+	const std::string& GetPath() const { return Path; }
+	int32 GetNumChannels() const { return Info.channels; }
+	int32 GetSampleRate() const { return Info.samplerate; }
+	int64 GetNumFrames() const { return Info.frames; }
+
+	// The mixer channel ids of the file's channel mask, one per channel in channel order, or
+	// empty when the file carries no mask that names a speaker for every channel.
+	std::vector<int32> GetChannelIds() const;
+
+	// Reads the next frames, at most MaxFrames, into Out (emptied first, storage kept, so a
+	// buffer reserved for MaxFrames frames is never reallocated). Returns the frames read: fewer
+	// than MaxFrames only at the end of the file. A read error throws FProgramError.
+	int32 ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames);
+
+private:
+	std::string Path;
+	SF_INFO Info{};
+	SNDFILE* File = nullptr;
+};
+
+// How an output file is written: a WAV file at the given rate, 32-bit float or 16/24-bit
+// integer samples (clipped to full scale). With Speakers it is WAVE_FORMAT_EXTENSIBLE and
+// carries their channel mask, when the mask can say it (ids 0 to 17 in ascending order);
+// without, a plain WAV file, as for ambisonics.
+struct FAudioOutputFormat
+{
+	int32 NumChannels = 0;
+	int32 SampleRate = 48000;
+	int32 Bits = 32;
+	const TArray<FSpeakerPositionInfo>* Speakers = nullptr;
+};
+
+// An output file written under a temporary name (FPendingOutput) and renamed over its path by
+// Commit; destroying the writer before Commit removes the temporary file.
+class FAudioFileWriter
+{
+public:
+	FAudioFileWriter(const std::string& InPath, const FAudioOutputFormat& Format);
+	~FAudioFileWriter();
+	FAudioFileWriter(const FAudioFileWriter&) = delete;
+	FAudioFileWriter& operator=(const FAudioFileWriter&) = delete;
+
+	const std::string& GetPath() const { return Output.GetPath(); }
+
+	// Appends the whole frames of Block (its length divided by the channel count). No
+	// allocation of its own. A write error throws FProgramError.
+	void WriteFrames(const AlignedFloatBuffer& Block);
+
+	// Closes the file and moves it to its final name. Throws FProgramError when either fails.
+	void Commit();
+
+private:
+	FPendingOutput Output;
+	int32 NumChannels = 0;
+	SNDFILE* File = nullptr;
+};
+
+// The libsndfile channel map of a layout's channel mask, or empty when a mask cannot describe it.
+std::vector<int> MakeChannelMap(const TArray<FSpeakerPositionInfo>& Speakers);

@@ -1,0 +1,95 @@
+// The subcommands of the soundfield program. Each throws FProgramError with one line for its
+// user when an input is bad or a file cannot be read or written; outputs are then not left
+// behind. All of them run on the main thread, after FHostEngine is up.
+#pragma once
+
+#include "Decoding.h"
+#include "Orientation.h"
+#include "Panning.h"
+
+#include <string>
+
+// Options every file command shares.
+struct FRunOptions
+{
+	int32 BlockFrames = 1024; // frames per block handed to the module
+	int32 Bits = 32; // output samples: 32 = float, 16 or 24 = integer
+	bool bQuiet = false; // no progress bar
+};
+
+struct FEncodeOptions
+{
+	std::string Input;
+	std::string Output;
+	std::string Layout; // empty: the input's channel mask, else the default for its channel count
+	int32 Order = 1;
+	FOrientationPath Orientation; // the listener's, handed to the encoder
+	FRunOptions Run;
+};
+
+struct FPanOptions
+{
+	std::string Input;
+	std::string Output;
+	int32 Order = 1;
+	FDirectionPath Direction;
+	FRunOptions Run;
+};
+
+struct FDecodeOptions
+{
+	std::string Input;
+	std::string Output;
+	std::string Layout;
+	EDecodePath Path = EDecodePath::Direct;
+	FOrientationPath Orientation; // the listener's, handed to the decoder
+	FRunOptions Run;
+};
+
+struct FRotateOptions
+{
+	std::string Input;
+	std::string Output;
+	FOrientationPath Orientation;
+	FRunOptions Run;
+};
+
+struct FRenderOptions
+{
+	std::string Input;
+	std::string Output;
+	std::string InputLayout; // as FEncodeOptions::Layout
+	std::string Layout;
+	int32 Order = 1;
+	EDecodePath Path = EDecodePath::Direct;
+	FOrientationPath Orientation; // the listener's, handed to the decoder
+	FRunOptions Run;
+};
+
+struct FPlotOptions
+{
+	std::string Output; // .png or .svg
+	std::string Layout;
+	int32 Order = 1;
+	EDecodePath Path = EDecodePath::Direct;
+	FOrientation Orientation;
+};
+
+struct FDemoOptions
+{
+	std::string Directory;
+	int32 BlockFrames = 1024;
+	bool bQuiet = false;
+};
+
+void RunEncode(const FEncodeOptions& Options);
+void RunPan(const FPanOptions& Options);
+void RunDecode(const FDecodeOptions& Options);
+void RunRotate(const FRotateOptions& Options);
+void RunRender(const FRenderOptions& Options);
+void RunPlot(const FPlotOptions& Options);
+void RunDemo(const FDemoOptions& Options);
+void RunLayouts();
+
+// The ambisonic order of a channel count ((order + 1)² channels), or −1 when it is none.
+int32 GetOrderOfChannelCount(int32 NumChannels);

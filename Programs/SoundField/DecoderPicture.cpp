@@ -1,0 +1,309 @@
+#include "DecoderPicture.h"
+
+#include "ProgramError.h"
+#include "TemporaryFiles.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace
+{
+	constexpr double Width = 1200.0;
+	constexpr double Height = 640.0;
+
+	struct FColour
+	{
+		double Red;
+		double Green;
+		double Blue;
+	};
+
+	constexpr FColour Palette[] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17}, {0.58, 0.40, 0.74},
+		{1.00, 0.50, 0.05}, {0.55, 0.34, 0.29}, {0.89, 0.47, 0.76}, {0.50, 0.50, 0.50}, {0.74, 0.74, 0.13},
+		{0.09, 0.75, 0.81}, {0.00, 0.00, 0.55}, {0.60, 0.00, 0.20}};
+	constexpr int NumColours = static_cast<int>(sizeof(Palette) / sizeof(Palette[0]));
+
+	bool EndsWith(const std::string& Text, const std::string& Ending)
+	{
+		return Text.size() >= Ending.size() && Text.compare(Text.size() - Ending.size(), Ending.size(), Ending) == 0;
+	}
+
+	void SetColour(cairo_t* Cr, const FColour& Colour, double Alpha = 1.0)
+	{
+		cairo_set_source_rgba(Cr, Colour.Red, Colour.Green, Colour.Blue, Alpha);
+	}
+
+	void DrawText(cairo_t* Cr, double X, double Y, const std::string& Text, double Size, bool bCentred = false)
+	{
+		cairo_set_font_size(Cr, Size);
+		cairo_text_extents_t Extents;
+		cairo_text_extents(Cr, Text.c_str(), &Extents);
+		cairo_move_to(Cr, bCentred ? X - Extents.width / 2.0 - Extents.x_bearing : X,
+			bCentred ? Y - Extents.height / 2.0 - Extents.y_bearing : Y);
+		cairo_show_text(Cr, Text.c_str());
+	}
+
+	std::string Format(const char* Pattern, double Value)
+	{
+		char Text[64];
+		std::snprintf(Text, sizeof(Text), Pattern, Value);
+		return Text;
+	}
+
+	// The smallest of 1, 2 and 5 times a power of ten that is at least Value.
+	double NiceCeiling(double Value)
+	{
+		if (!(Value > 0.0))
+		{
+			return 1.0;
+		}
+		const double Power = std::pow(10.0, std::floor(std::log10(Value)));
+		for (const double Step : {1.0, 2.0, 5.0, 10.0})
+		{
+			if (Step * Power >= Value * (1.0 - 1e-9))
+			{
+				return Step * Power;
+			}
+		}
+		return 10.0 * Power;
+	}
+
+	// A point of the polar plot: azimuth clockwise from the top.
+	void PolarPoint(double CentreX, double CentreY, double Radius, double AzimuthDegrees, double& OutX, double& OutY)
+	{
+		const double Azimuth = AzimuthDegrees * std::numbers::pi / 180.0;
+		OutX = CentreX + Radius * std::sin(Azimuth);
+		OutY = CentreY - Radius * std::cos(Azimuth);
+	}
+
+	void DrawPolarPlot(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout)
+	{
+		constexpr double CentreX = 300.0;
+		constexpr double CentreY = 335.0;
+		constexpr double Radius = 230.0;
+		double MaxGain = 0.0;
+		for (const std::vector<float>& Gains : Response.SpeakerGains)
+		{
+			for (const float Gain : Gains)
+			{
+				MaxGain = std::max(MaxGain, static_cast<double>(std::fabs(Gain)));
+			}
+		}
+		const double Scale = NiceCeiling(MaxGain);
+
+		cairo_set_line_width(Cr, 1.0);
+		cairo_set_source_rgb(Cr, 0.82, 0.82, 0.82);
+		for (int Ring = 1; Ring <= 4; ++Ring)
+		{
+			cairo_new_sub_path(Cr);
+			cairo_arc(Cr, CentreX, CentreY, Radius * Ring / 4.0, 0.0, 2.0 * std::numbers::pi);
+		}
+		for (int Spoke = 0; Spoke < 12; ++Spoke)
+		{
+			double X = 0.0;
+			double Y = 0.0;
+			PolarPoint(CentreX, CentreY, Radius, Spoke * 30.0, X, Y);
+			cairo_move_to(Cr, CentreX, CentreY);
+			cairo_line_to(Cr, X, Y);
+		}
+		cairo_stroke(Cr);
+		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
+		for (int Spoke = 0; Spoke < 12; ++Spoke)
+		{
+			double X = 0.0;
+			double Y = 0.0;
+			PolarPoint(CentreX, CentreY, Radius + 32.0, Spoke * 30.0, X, Y);
+			DrawText(Cr, X, Y, std::to_string(Spoke * 30), 11.0, true);
+		}
+		for (int Ring = 1; Ring <= 4; ++Ring)
+		{
+			DrawText(Cr, CentreX + 3.0, CentreY - Radius * Ring / 4.0 - 3.0, Format("%g", Scale * Ring / 4.0), 10.0);
+		}
+
+		const int32 NumSpeakers = Layout.Speakers.Num();
+		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+		{
+			const FColour& Colour = Palette[Speaker % NumColours];
+			const std::vector<float>& Gains = Response.SpeakerGains[Speaker];
+			const std::size_t NumPoints = Gains.size();
+			// Positive gains solid, negative (inverted) gains dashed; the curve closes on itself.
+			for (const bool bNegative : {false, true})
+			{
+				const double Dashes[] = {5.0, 4.0};
+				cairo_set_dash(Cr, Dashes, bNegative ? 2 : 0, 0.0);
+				cairo_set_line_width(Cr, 2.0);
+				SetColour(Cr, Colour);
+				for (std::size_t Index = 0; Index < NumPoints; ++Index)
+				{
+					const std::size_t Next = (Index + 1) % NumPoints;
+					const double Middle = 0.5 * (Gains[Index] + Gains[Next]);
+					if ((Middle < 0.0) != bNegative || (Gains[Index] == 0.0f && Gains[Next] == 0.0f))
+					{
+						continue;
+					}
+					double X0 = 0.0;
+					double Y0 = 0.0;
+					double X1 = 0.0;
+					double Y1 = 0.0;
+					const double NextAzimuth = Next == 0 ? 360.0 : Response.Azimuths[Next];
+					PolarPoint(CentreX, CentreY, Radius * std::fabs(Gains[Index]) / Scale, Response.Azimuths[Index], X0, Y0);
+					PolarPoint(CentreX, CentreY, Radius * std::fabs(Gains[Next]) / Scale, NextAzimuth, X1, Y1);
+					cairo_move_to(Cr, X0, Y0);
+					cairo_line_to(Cr, X1, Y1);
+				}
+				cairo_stroke(Cr);
+			}
+			cairo_set_dash(Cr, nullptr, 0, 0.0);
+
+			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
+			double X = 0.0;
+			double Y = 0.0;
+			PolarPoint(CentreX, CentreY, Radius + 14.0, Position.Azimuth, X, Y);
+			SetColour(Cr, Colour);
+			cairo_arc(Cr, X, Y, 5.0, 0.0, 2.0 * std::numbers::pi);
+			if (Position.Elevation != 0.0f)
+			{
+				cairo_set_line_width(Cr, 2.0);
+				cairo_stroke(Cr); // raised or lowered speakers: hollow markers
+			}
+			else
+			{
+				cairo_fill(Cr);
+			}
+		}
+
+		// Legend.
+		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+		{
+			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
+			const double Y = 80.0 + 18.0 * Speaker;
+			SetColour(Cr, Palette[Speaker % NumColours]);
+			cairo_rectangle(Cr, 572.0, Y - 9.0, 14.0, 10.0);
+			cairo_fill(Cr);
+			cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
+			DrawText(Cr, 592.0, Y, GetChannelName(Position.Channel) + Format(" %g", Position.Azimuth)
+				+ Format("/%g", Position.Elevation), 11.0);
+		}
+		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
+		DrawText(Cr, 30.0, Height - 8.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
+			11.0);
+	}
+
+	// A chart of Values against azimuth, 0 to 360, with the value axis from 0 to Top.
+	void DrawChart(cairo_t* Cr, const FDecoderResponse& Response, const std::vector<double>& Values, double Top,
+		const std::string& Label, double Left, double Upper, double ChartWidth, double ChartHeight)
+	{
+		cairo_set_line_width(Cr, 1.0);
+		cairo_set_source_rgb(Cr, 0.85, 0.85, 0.85);
+		for (int Tick = 0; Tick <= 8; ++Tick)
+		{
+			const double X = Left + ChartWidth * Tick / 8.0;
+			cairo_move_to(Cr, X, Upper);
+			cairo_line_to(Cr, X, Upper + ChartHeight);
+		}
+		for (int Tick = 0; Tick <= 4; ++Tick)
+		{
+			const double Y = Upper + ChartHeight * Tick / 4.0;
+			cairo_move_to(Cr, Left, Y);
+			cairo_line_to(Cr, Left + ChartWidth, Y);
+		}
+		cairo_stroke(Cr);
+		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
+		for (int Tick = 0; Tick <= 8; ++Tick)
+		{
+			DrawText(Cr, Left + ChartWidth * Tick / 8.0, Upper + ChartHeight + 14.0, std::to_string(Tick * 45), 10.0, true);
+		}
+		for (int Tick = 0; Tick <= 4; ++Tick)
+		{
+			DrawText(Cr, Left - 36.0, Upper + ChartHeight * (4 - Tick) / 4.0 + 4.0, Format("%g", Top * Tick / 4.0), 10.0);
+		}
+		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
+		DrawText(Cr, Left, Upper - 8.0, Label, 12.0);
+
+		cairo_set_line_width(Cr, 2.0);
+		cairo_set_source_rgb(Cr, 0.12, 0.47, 0.71);
+		bool bDrawing = false;
+		for (std::size_t Index = 0; Index < Values.size(); ++Index)
+		{
+			if (std::isnan(Values[Index]))
+			{
+				bDrawing = false;
+				continue;
+			}
+			const double X = Left + ChartWidth * Response.Azimuths[Index] / 360.0;
+			const double Y = Upper + ChartHeight * (1.0 - std::clamp(Values[Index] / Top, 0.0, 1.0));
+			if (bDrawing)
+			{
+				cairo_line_to(Cr, X, Y);
+			}
+			else
+			{
+				cairo_move_to(Cr, X, Y);
+			}
+			bDrawing = true;
+		}
+		cairo_stroke(Cr);
+	}
+
+	void DrawPicture(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout, const std::string& Title)
+	{
+		cairo_set_source_rgb(Cr, 1.0, 1.0, 1.0);
+		cairo_paint(Cr);
+		cairo_select_font_face(Cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
+		DrawText(Cr, 30.0, 34.0, Title, 18.0);
+
+		DrawPolarPlot(Cr, Response, Layout);
+
+		double MaxError = 0.0;
+		for (const double Error : Response.DirectionError)
+		{
+			MaxError = std::isnan(Error) ? MaxError : std::max(MaxError, Error);
+		}
+		const double ErrorTop = std::max(20.0, std::ceil(MaxError / 20.0) * 20.0);
+		DrawChart(Cr, Response, Response.EnergyVectorLength, 1.0, "energy vector length", 730.0, 80.0, 440.0, 210.0);
+		DrawChart(Cr, Response, Response.DirectionError, ErrorTop, "energy vector direction error (degrees)", 730.0,
+			370.0, 440.0, 210.0);
+		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
+		DrawText(Cr, 890.0, 620.0, "source azimuth (degrees)", 11.0);
+	}
+}
+
+bool IsPicturePath(const std::string& Path)
+{
+	return EndsWith(Path, ".png") || EndsWith(Path, ".svg");
+}
+
+void DrawDecoderPicture(const FDecoderResponse& Response, const FSpeakerLayout& Layout, const std::string& Title,
+	const std::string& Path)
+{
+	if (!IsPicturePath(Path))
+	{
+		throw FProgramError("cannot tell the picture format of '" + Path + "': name it .png or .svg");
+	}
+	FPendingOutput Output(Path);
+	const bool bSvg = EndsWith(Path, ".svg");
+	cairo_surface_t* Surface = bSvg ? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), Width, Height)
+									: cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width), static_cast<int>(Height));
+	cairo_t* Cr = cairo_create(Surface);
+	DrawPicture(Cr, Response, Layout, Title);
+	cairo_destroy(Cr);
+	cairo_surface_flush(Surface);
+	cairo_status_t Status = bSvg ? CAIRO_STATUS_SUCCESS : cairo_surface_write_to_png(Surface, Output.GetTemporaryPath().c_str());
+	cairo_surface_finish(Surface);
+	if (Status == CAIRO_STATUS_SUCCESS)
+	{
+		Status = cairo_surface_status(Surface);
+	}
+	cairo_surface_destroy(Surface);
+	if (Status != CAIRO_STATUS_SUCCESS)
+	{
+		throw FProgramError("cannot write '" + Path + "': " + cairo_status_to_string(Status));
+	}
+	Output.Commit();
+}

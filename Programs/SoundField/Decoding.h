@@ -1,0 +1,50 @@
+// Decoding ambisonics to speakers through the module's decoder.
+#pragma once
+
+#include "AmbisonicsSoundfieldBuffer.h"
+#include "SoundFieldDecoder.h"
+#include "SpeakerLayouts.h"
+
+#include <optional>
+#include <string>
+
+enum class EDecodePath
+{
+	// Straight to the layout's speakers, orders 1 to 5.
+	Direct,
+	// First order only, through the decoder's ring of virtual speakers to 7.1 and down to the
+	// layout with the mixer's channel map.
+	VirtualSevenOne,
+};
+
+// "direct" or "virtual-7.1".
+const char* GetDecodePathName(EDecodePath Path);
+std::optional<EDecodePath> FindDecodePath(const std::string& Name);
+
+// One decoder and the speaker positions of one output layout, fed block after block. The
+// virtual 7.1 path glides its gains across a block when the listener turns; the first call
+// sets the gains for the listener's first orientation before decoding (the decoder would
+// otherwise glide in from the gains it was built with, those of an unturned ring).
+// Real-time after the first block of the largest size: no allocation, no lock. One thread.
+class FDecodeStage
+{
+public:
+	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath);
+
+	int32 GetNumSpeakers() const { return Positions.Num(); }
+	EDecodePath GetPath() const { return Path; }
+
+	// Decodes Packet (its rotation combined with the listener's on the virtual path) for a
+	// listener at Rotation; OutSpeakers gets the packet's frames with one channel per speaker.
+	void Decode(const FAmbisonicsSoundfieldBuffer& Packet, const Vy::Math::TQuat<double>& Rotation,
+		AlignedFloatBuffer& OutSpeakers);
+
+private:
+	void SetStartingOrientation(const FAmbisonicsSoundfieldBuffer& Packet);
+
+	TArray<FSpeakerPositionInfo> Positions;
+	FSoundfieldSpeakerPositionalData OutputPositions;
+	FSoundFieldDecoder Decoder;
+	EDecodePath Path;
+	bool bStarted = false;
+};

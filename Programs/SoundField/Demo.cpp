@@ -1,0 +1,347 @@
+// demo: a built-in scene carried through every stage of the pipeline and both decode paths.
+#include "Commands.h"
+
+#include "AudioFile.h"
+#include "BlockLoop.h"
+#include "DecoderPicture.h"
+#include "DecoderResponse.h"
+#include "Encoding.h"
+#include "PacketCarrier.h"
+#include "ProgramError.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+	constexpr int32 SampleRate = 48000;
+	constexpr int32 NumBedChannels = 8;
+	constexpr int32 BedSegmentFrames = 14400; // 0.3 s for each bed channel in turn
+	constexpr int32 NumSourceArcs = 4;
+	constexpr int32 SourceArcFrames = 28800; // 0.6 s for each quarter of the circle
+	constexpr int64 BedFrames = int64{BedSegmentFrames} * NumBedChannels;
+	constexpr int64 SourceFrames = int64{SourceArcFrames} * NumSourceArcs;
+	constexpr int64 SceneFrames = BedFrames + SourceFrames;
+	constexpr int32 NumRows = NumBedChannels + NumSourceArcs;
+	constexpr int32 FadeFrames = 480;
+	constexpr float Amplitude = 0.25f;
+	constexpr int32 DirectOrder = 3;
+	constexpr int32 NumPictureAzimuths = 360;
+
+	// One note per bed channel, in 7.1 channel order (FL, FR, FC, LFE, BL, BR, SL, SR), in Hz.
+	constexpr double BedPitches[NumBedChannels] = {262.0, 330.0, 392.0, 55.0, 523.0, 659.0, 784.0, 1047.0};
+	constexpr const char* DemoLayouts[] = {"stereo", "5.1", "7.1", "7.1.4"};
+
+	// The source circles once, clockwise from ahead; the listener turns right by a quarter turn.
+	const FDirectionPath SourceCircle{FDirection{0.0f, 0.0f}, FDirection{360.0f, 0.0f}};
+	const FOrientationPath ListenerTurn{FOrientation{0.0, 0.0, 0.0}, FOrientation{90.0, 0.0, 0.0}};
+
+	double SecondsOf(int64 Frame)
+	{
+		return static_cast<double>(Frame) / SampleRate;
+	}
+
+	// The rows of the level table: each bed channel's turn, then each quarter of the circle.
+	int32 RowOfFrame(int64 Frame)
+	{
+		return Frame < BedFrames ? static_cast<int32>(Frame / BedSegmentFrames)
+								 : NumBedChannels + static_cast<int32>((Frame - BedFrames) / SourceArcFrames);
+	}
+
+	int64 FirstFrameOfRow(int32 Row)
+	{
+		return Row < NumBedChannels ? int64{Row} * BedSegmentFrames : BedFrames + int64{Row - NumBedChannels} * SourceArcFrames;
+	}
+
+	// A raised-cosine fade over the first and last FadeFrames of a segment.
+	float Envelope(int64 FrameInSegment, int64 SegmentFrames)
+	{
+		const int64 FromEdge = std::min(FrameInSegment, SegmentFrames - 1 - FrameInSegment);
+		if (FromEdge >= FadeFrames)
+		{
+			return 1.0f;
+		}
+		return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(FromEdge) / FadeFrames));
+	}
+
+	// The test scene, synthesised block by block: the 7.1 bed (each channel plays its own note
+	// alone for a while, one after another) and a mono point source (bursts of noise, eight a
+	// second) that plays after the bed while it circles the listener.
+	class FDemoScene
+	{
+	public:
+		void Render(int64 FirstFrame, int32 NumFrames, AlignedFloatBuffer& OutBed, AlignedFloatBuffer& OutSource)
+		{
+			OutBed.Reset();
+			OutBed.AddZeroed(NumFrames * NumBedChannels);
+			OutSource.Reset();
+			OutSource.AddZeroed(NumFrames);
+			for (int32 Index = 0; Index < NumFrames; ++Index)
+			{
+				const int64 Frame = FirstFrame + Index;
+				if (Frame < BedFrames)
+				{
+					const int32 Channel = static_cast<int32>(Frame / BedSegmentFrames);
+					const double Phase = 2.0 * std::numbers::pi * BedPitches[Channel] * SecondsOf(Frame);
+					const double Tone = (std::sin(Phase) + 0.3 * std::sin(2.0 * Phase)) / 1.3;
+					OutBed[Index * NumBedChannels + Channel] =
+						Amplitude * Envelope(Frame % BedSegmentFrames, BedSegmentFrames) * static_cast<float>(Tone);
+				}
+				else
+				{
+					constexpr int64 BurstPeriod = SampleRate / 8;
+					constexpr int64 BurstFrames = SampleRate * 6 / 100;
+					const int64 InPeriod = (Frame - BedFrames) % BurstPeriod;
+					const float Noise = NextNoise();
+					if (InPeriod < BurstFrames)
+					{
+						OutSource[Index] = Amplitude * Envelope(InPeriod, BurstFrames) * Noise;
+					}
+				}
+			}
+		}
+
+	private:
+		// White noise from −1 to 1 with a fixed seed: the same scene on every run.
+		float NextNoise()
+		{
+			NoiseState = NoiseState * 1664525u + 1013904223u;
+			return static_cast<float>(NoiseState >> 8) / 8388608.0f - 1.0f;
+		}
+
+		uint32 NoiseState = 0x5EED;
+	};
+
+	// One decoded output: its decoder, its file and the level sums of the table.
+	struct FDemoOutput
+	{
+		FDemoOutput(const FSpeakerLayout& InLayout, EDecodePath InPath, int32 InOrder, const std::string& InFile)
+			: Layout(InLayout), Path(InPath), Order(InOrder), FileName(InFile), Decoder(InLayout, InPath),
+			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}),
+			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0)
+		{
+		}
+
+		void Accumulate(int64 FirstFrame)
+		{
+			const int32 NumSpeakers = Layout.Speakers.Num();
+			const int32 NumFrames = Speakers.Num() / NumSpeakers;
+			for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+			{
+				double* Row = SumOfSquares.data() + static_cast<std::size_t>(RowOfFrame(FirstFrame + Frame) * NumSpeakers);
+				for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+				{
+					const double Sample = Speakers[Frame * NumSpeakers + Speaker];
+					Row[Speaker] += Sample * Sample;
+				}
+			}
+		}
+
+		FSpeakerLayout Layout;
+		EDecodePath Path;
+		int32 Order;
+		std::string FileName;
+		FDecodeStage Decoder;
+		FAudioFileWriter Writer;
+		AlignedFloatBuffer Speakers;
+		std::vector<double> SumOfSquares; // [row][speaker]
+	};
+
+	// The scene encoded at one order: the bed through the encoder, the source panned into the
+	// same packet, the packet saved and loaded, then decoded by each output of that order.
+	struct FDemoStream
+	{
+		FDemoStream(const FSpeakerLayout& BedLayout, int32 InOrder, const std::string& InFile)
+			: Order(InOrder), Encoder(BedLayout, InOrder), Panner(InOrder),
+			  Writer(InFile, FAudioOutputFormat{(InOrder + 1) * (InOrder + 1), SampleRate, 32, nullptr})
+		{
+		}
+
+		int32 Order;
+		FEncodeStage Encoder;
+		FPanner Panner;
+		FPacketCarrier Carrier;
+		FAmbisonicsSoundfieldBuffer Packet;
+		FAudioFileWriter Writer;
+		std::vector<std::unique_ptr<FDemoOutput>> Outputs;
+	};
+
+	std::string RowLabel(int32 Row)
+	{
+		if (Row < NumBedChannels)
+		{
+			static constexpr const char* BedNames[NumBedChannels] = {"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"};
+			return std::string("bed ") + BedNames[Row];
+		}
+		const int32 Arc = Row - NumBedChannels;
+		return "source " + std::to_string(Arc * 90) + "-" + std::to_string(Arc * 90 + 90);
+	}
+
+	void PrintLevels(const FDemoOutput& Output)
+	{
+		const int32 NumSpeakers = Output.Layout.Speakers.Num();
+		std::printf("\n%s, order %d, to %s (%s)\n", GetDecodePathName(Output.Path), Output.Order,
+			Output.Layout.Name.c_str(), std::filesystem::path(Output.FileName).filename().c_str());
+		std::printf("%-15s %-9s", "input", "seconds");
+		for (const FSpeakerPositionInfo& Speaker : Output.Layout.Speakers)
+		{
+			std::printf(" %4s", GetChannelName(Speaker.Channel).c_str());
+		}
+		std::printf("\n");
+		for (int32 Row = 0; Row < NumRows; ++Row)
+		{
+			const int64 First = FirstFrameOfRow(Row);
+			const int64 Frames = Row < NumBedChannels ? BedSegmentFrames : SourceArcFrames;
+			char Seconds[32];
+			std::snprintf(Seconds, sizeof(Seconds), "%.1f-%.1f", SecondsOf(First), SecondsOf(First + Frames));
+			std::printf("%-15s %-9s", RowLabel(Row).c_str(), Seconds);
+			for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+			{
+				const double Rms = std::sqrt(Output.SumOfSquares[static_cast<std::size_t>(Row * NumSpeakers + Speaker)] / Frames);
+				const double Decibels = Rms > 0.0 ? 20.0 * std::log10(Rms) : -INFINITY;
+				if (Decibels < -99.5)
+				{
+					std::printf(" %4s", "-");
+				}
+				else
+				{
+					std::printf(" %4.0f", Decibels);
+				}
+			}
+			std::printf("\n");
+		}
+	}
+}
+
+void RunDemo(const FDemoOptions& Options)
+{
+	const std::filesystem::path Directory(Options.Directory);
+	std::error_code Error;
+	std::filesystem::create_directories(Directory, Error);
+	if (Error || !std::filesystem::is_directory(Directory))
+	{
+		throw FProgramError("cannot make the folder '" + Options.Directory + "'" + (Error ? ": " + Error.message() : ""));
+	}
+	const auto InDirectory = [&](const std::string& Name) { return (Directory / Name).string(); };
+
+	const FSpeakerLayout BedLayout = *FindNamedLayout("7.1");
+	FAudioFileWriter BedWriter(InDirectory("scene-7.1-bed.wav"), FAudioOutputFormat{NumBedChannels, SampleRate, 32, &BedLayout.Speakers});
+	FAudioFileWriter SourceWriter(InDirectory("scene-source.wav"), FAudioOutputFormat{1, SampleRate, 32, nullptr});
+
+	std::vector<std::unique_ptr<FDemoStream>> Streams;
+	for (const EDecodePath Path : {EDecodePath::Direct, EDecodePath::VirtualSevenOne})
+	{
+		const int32 Order = Path == EDecodePath::Direct ? DirectOrder : 1;
+		auto Stream = std::make_unique<FDemoStream>(BedLayout, Order, InDirectory("scene-order" + std::to_string(Order) + ".wav"));
+		for (const char* LayoutName : DemoLayouts)
+		{
+			const FSpeakerLayout Layout = *FindNamedLayout(LayoutName);
+			Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
+				Layout, Path, Order, InDirectory(std::string(GetDecodePathName(Path)) + "-" + LayoutName + ".wav")));
+		}
+		Streams.push_back(std::move(Stream));
+	}
+
+	FDemoScene Scene;
+	AlignedFloatBuffer Bed;
+	AlignedFloatBuffer Source;
+	{
+		FScopedCheckRecorder Checks;
+		FProgress Progress("demo", SceneFrames, !Options.bQuiet);
+		for (int64 FirstFrame = 0; FirstFrame < SceneFrames; FirstFrame += Options.BlockFrames)
+		{
+			const int32 NumFrames = static_cast<int32>(std::min<int64>(Options.BlockFrames, SceneFrames - FirstFrame));
+			Scene.Render(FirstFrame, NumFrames, Bed, Source);
+			BedWriter.WriteFrames(Bed);
+			SourceWriter.WriteFrames(Source);
+			const FBlockSpan Span{FirstFrame, NumFrames, SceneFrames};
+			for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+			{
+				Stream->Encoder.Encode(Bed, Vy::Math::TQuat<double>::Identity, Stream->Packet);
+				Stream->Panner.PanAdd(Source, SourceCircle, FirstFrame - BedFrames, SourceFrames, Stream->Packet);
+				const FAmbisonicsSoundfieldBuffer& Carried = Stream->Carrier.Carry(Stream->Packet);
+				Stream->Writer.WriteFrames(Carried.AudioBuffer);
+				for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+				{
+					const double Fraction =
+						Output->Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+					Output->Decoder.Decode(Carried, ListenerTurn.RotationAt(Fraction), Output->Speakers);
+					Output->Writer.WriteFrames(Output->Speakers);
+					Output->Accumulate(FirstFrame);
+				}
+			}
+			ThrowOnReportedCheck(Checks);
+			Progress.Update(FirstFrame + NumFrames);
+		}
+	}
+
+	std::vector<std::string> Pictures;
+	{
+		FScopedCheckRecorder Checks;
+		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+		{
+			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+			{
+				const std::string Name = std::string("decoder-") + GetDecodePathName(Output->Path) + "-"
+					+ Output->Layout.Name + "-order" + std::to_string(Output->Order) + ".png";
+				const FDecoderResponse Response =
+					MeasureDecoderResponse(Output->Layout, Output->Order, Output->Path, FOrientation{}, NumPictureAzimuths);
+				DrawDecoderPicture(Response, Output->Layout,
+					"Decoder: " + Output->Layout.Name + ", " + GetDecodePathName(Output->Path) + ", order "
+						+ std::to_string(Output->Order),
+					InDirectory(Name));
+				Pictures.push_back(Name);
+			}
+		}
+		ThrowOnReportedCheck(Checks);
+	}
+
+	BedWriter.Commit();
+	SourceWriter.Commit();
+	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+	{
+		Stream->Writer.Commit();
+		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		{
+			Output->Writer.Commit();
+		}
+	}
+
+	std::printf("soundfield demo: %.1f s at %d Hz, written to %s\n", SecondsOf(SceneFrames), SampleRate,
+		Options.Directory.c_str());
+	std::printf("  %.1f-%.1f s  a 7.1 bed, one channel after another, %.1f s each, a different note in each\n", 0.0,
+		SecondsOf(BedFrames), SecondsOf(BedSegmentFrames));
+	std::printf("  %.1f-%.1f s  a point source (noise bursts) circling the listener once, clockwise from ahead\n",
+		SecondsOf(BedFrames), SecondsOf(SceneFrames));
+	std::printf("  the listener turns right from 0 to 90 degrees across the clip\n");
+	std::printf("  bed encoded and source panned at order %d (direct path) and order 1 (virtual-7.1 path);\n"
+				"  every block's packet saved and loaded again before decoding\n",
+		DirectOrder);
+	std::printf("files: scene-7.1-bed.wav scene-source.wav scene-order%d.wav scene-order1.wav\n", DirectOrder);
+	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+	{
+		std::printf("      ");
+		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		{
+			std::printf(" %s", std::filesystem::path(Output->FileName).filename().c_str());
+		}
+		std::printf("\n");
+	}
+	std::printf("pictures:");
+	for (const std::string& Picture : Pictures)
+	{
+		std::printf(" %s", Picture.c_str());
+	}
+	std::printf("\n\nLevel of each input at each output speaker, RMS dBFS over its time (- for silence):\n");
+	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+	{
+		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		{
+			PrintLevels(*Output);
+		}
+	}
+}

@@ -1,0 +1,245 @@
+// soundfield: hear and see the SoundFieldRendering module. Loads the module through the host's
+// module manager and runs audio files through its encoder, packets, decoder and rotations,
+// block by block, as the engine's soundfield pipeline does.
+//
+// Exit status: 0 on success, 1 when an input is bad or a file cannot be read or written,
+// 2 for a command line that cannot be understood.
+#include "Commands.h"
+#include "HostEngine.h"
+#include "ProgramError.h"
+#include "TemporaryFiles.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace
+{
+	const CLI::Validator FiniteNumber(
+		[](std::string& Text) {
+			try
+			{
+				return std::isfinite(std::stod(Text)) ? std::string() : "must be a finite number";
+			}
+			catch (const std::exception&)
+			{
+				return std::string("must be a number");
+			}
+		},
+		"NUMBER");
+
+	void AddRunOptions(CLI::App& Command, FRunOptions& Run)
+	{
+		Command.add_option("--block", Run.BlockFrames, "Frames per block handed to the module")
+			->check(CLI::Range(1, 1 << 20))
+			->capture_default_str();
+		Command.add_option("--bits", Run.Bits, "Output samples: 32 (float), 16 or 24 (integer)")
+			->check(CLI::IsMember({16, 24, 32}))
+			->capture_default_str();
+		Command.add_flag("-q,--quiet", Run.bQuiet, "No progress bar");
+	}
+
+	// --yaw, --pitch, --roll and, for a turn across the file, --end-yaw, --end-pitch, --end-roll
+	// (each end angle defaults to its start angle).
+	struct FOrientationArguments
+	{
+		FOrientation Start;
+		std::optional<double> EndYaw;
+		std::optional<double> EndPitch;
+		std::optional<double> EndRoll;
+
+		void Add(CLI::App& Command, bool bWithTurn)
+		{
+			Command.add_option("--yaw", Start.Yaw, "Listener yaw in degrees (towards the right)")->check(FiniteNumber);
+			Command.add_option("--pitch", Start.Pitch, "Listener pitch in degrees (forward axis up)")->check(FiniteNumber);
+			Command.add_option("--roll", Start.Roll, "Listener roll in degrees (about the forward axis)")->check(FiniteNumber);
+			if (bWithTurn)
+			{
+				Command.add_option("--end-yaw", EndYaw, "Yaw at the end of the file (a turn across it)")->check(FiniteNumber);
+				Command.add_option("--end-pitch", EndPitch, "Pitch at the end of the file")->check(FiniteNumber);
+				Command.add_option("--end-roll", EndRoll, "Roll at the end of the file")->check(FiniteNumber);
+			}
+		}
+
+		FOrientationPath Path() const
+		{
+			return FOrientationPath{
+				Start, FOrientation{EndYaw.value_or(Start.Yaw), EndPitch.value_or(Start.Pitch), EndRoll.value_or(Start.Roll)}};
+		}
+	};
+
+	void AddOrder(CLI::App& Command, int32& Order, int32 Lowest)
+	{
+		Command.add_option("--order", Order, "Ambisonic order")->check(CLI::Range(Lowest, 5))->capture_default_str();
+	}
+
+	void AddPath(CLI::App& Command, std::string& Path)
+	{
+		Command.add_option("--path", Path, "Decode path: direct or virtual-7.1 (first order only)")
+			->check(CLI::IsMember({"direct", "virtual-7.1"}))
+			->capture_default_str();
+	}
+
+	void AddInputOutput(CLI::App& Command, std::string& Input, std::string& Output)
+	{
+		Command.add_option("IN", Input, "Input audio file")->required();
+		Command.add_option("-o,--output", Output, "Output WAV file")->required();
+	}
+}
+
+int main(int argc, char** argv)
+{
+	CLI::App App{"soundfield: encode, pan, decode, rotate and render ambisonics with the SoundFieldRendering "
+				 "module, picture its decoders, or run the demo."};
+	App.require_subcommand(1);
+	App.set_help_all_flag("--help-all", "Help for every subcommand");
+
+	FEncodeOptions Encode;
+	FOrientationArguments EncodeOrientation;
+	CLI::App* EncodeCommand = App.add_subcommand("encode", "Speaker audio to ambisonics (ACN/SN3D)");
+	AddInputOutput(*EncodeCommand, Encode.Input, Encode.Output);
+	AddOrder(*EncodeCommand, Encode.Order, 0);
+	EncodeCommand->add_option("--layout", Encode.Layout,
+		"Input speakers: a named layout or a layout file (default: the file's channel mask, else the default "
+		"layout for its channel count)");
+	EncodeOrientation.Add(*EncodeCommand, true);
+	AddRunOptions(*EncodeCommand, Encode.Run);
+
+	FPanOptions Pan;
+	std::optional<float> EndAzimuth;
+	std::optional<float> EndElevation;
+	CLI::App* PanCommand = App.add_subcommand("pan", "A mono source placed into a soundfield");
+	AddInputOutput(*PanCommand, Pan.Input, Pan.Output);
+	AddOrder(*PanCommand, Pan.Order, 0);
+	PanCommand->add_option("--azimuth", Pan.Direction.Start.Azimuth, "Degrees clockwise from ahead")
+		->check(FiniteNumber)
+		->capture_default_str();
+	PanCommand->add_option("--elevation", Pan.Direction.Start.Elevation, "Degrees up")
+		->check(FiniteNumber)
+		->check(CLI::Range(-90.0f, 90.0f))
+		->capture_default_str();
+	PanCommand->add_option("--end-azimuth", EndAzimuth, "Azimuth at the end of the file (a sweep)")->check(FiniteNumber);
+	PanCommand->add_option("--end-elevation", EndElevation, "Elevation at the end of the file")
+		->check(FiniteNumber)
+		->check(CLI::Range(-90.0f, 90.0f));
+	AddRunOptions(*PanCommand, Pan.Run);
+
+	FDecodeOptions Decode;
+	std::string DecodePath = "direct";
+	FOrientationArguments DecodeOrientation;
+	CLI::App* DecodeCommand = App.add_subcommand("decode", "Ambisonics (order from the channel count) to speakers");
+	AddInputOutput(*DecodeCommand, Decode.Input, Decode.Output);
+	DecodeCommand->add_option("--layout", Decode.Layout, "Output speakers: a named layout or a layout file")->required();
+	AddPath(*DecodeCommand, DecodePath);
+	DecodeOrientation.Add(*DecodeCommand, true);
+	AddRunOptions(*DecodeCommand, Decode.Run);
+
+	FRotateOptions Rotate;
+	FOrientationArguments RotateOrientation;
+	CLI::App* RotateCommand = App.add_subcommand("rotate", "First-order rotation, fixed or turning across the file");
+	AddInputOutput(*RotateCommand, Rotate.Input, Rotate.Output);
+	RotateOrientation.Add(*RotateCommand, true);
+	AddRunOptions(*RotateCommand, Rotate.Run);
+
+	FRenderOptions Render;
+	std::string RenderPath = "direct";
+	FOrientationArguments RenderOrientation;
+	CLI::App* RenderCommand = App.add_subcommand("render", "Encode, then decode in one pass");
+	AddInputOutput(*RenderCommand, Render.Input, Render.Output);
+	AddOrder(*RenderCommand, Render.Order, 1);
+	RenderCommand->add_option("--input-layout", Render.InputLayout,
+		"Input speakers (default: the file's channel mask, else the default layout for its channel count)");
+	RenderCommand->add_option("--layout", Render.Layout, "Output speakers: a named layout or a layout file")->required();
+	AddPath(*RenderCommand, RenderPath);
+	RenderOrientation.Add(*RenderCommand, true);
+	AddRunOptions(*RenderCommand, Render.Run);
+
+	FPlotOptions Plot;
+	std::string PlotPath = "direct";
+	FOrientationArguments PlotOrientation;
+	CLI::App* PlotCommand = App.add_subcommand("plot", "Picture of a decoder: speaker gains and energy vector");
+	PlotCommand->add_option("-o,--output", Plot.Output, "Picture file, .png or .svg")->required();
+	PlotCommand->add_option("--layout", Plot.Layout, "Output speakers: a named layout or a layout file")->required();
+	AddOrder(*PlotCommand, Plot.Order, 1);
+	AddPath(*PlotCommand, PlotPath);
+	PlotOrientation.Add(*PlotCommand, false);
+
+	FDemoOptions Demo;
+	Demo.Directory = "soundfield-demo";
+	CLI::App* DemoCommand = App.add_subcommand("demo", "Render the built-in test scene into DIR");
+	DemoCommand->add_option("DIR", Demo.Directory, "Folder for the results")->capture_default_str();
+	DemoCommand->add_option("--block", Demo.BlockFrames, "Frames per block")->check(CLI::Range(1, 1 << 20));
+	DemoCommand->add_flag("-q,--quiet", Demo.bQuiet, "No progress bar");
+
+	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
+
+	try
+	{
+		App.parse(argc, argv);
+	}
+	catch (const CLI::ParseError& Error)
+	{
+		if (Error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+		{
+			return App.exit(Error);
+		}
+		std::fprintf(stderr, "soundfield: %s\n", Error.what());
+		return 2;
+	}
+
+	try
+	{
+		InstallTemporaryFileCleanup();
+		const FHostEngine Host;
+		if (*EncodeCommand)
+		{
+			Encode.Orientation = EncodeOrientation.Path();
+			RunEncode(Encode);
+		}
+		else if (*PanCommand)
+		{
+			Pan.Direction.End = FDirection{
+				EndAzimuth.value_or(Pan.Direction.Start.Azimuth), EndElevation.value_or(Pan.Direction.Start.Elevation)};
+			RunPan(Pan);
+		}
+		else if (*DecodeCommand)
+		{
+			Decode.Path = *FindDecodePath(DecodePath);
+			Decode.Orientation = DecodeOrientation.Path();
+			RunDecode(Decode);
+		}
+		else if (*RotateCommand)
+		{
+			Rotate.Orientation = RotateOrientation.Path();
+			RunRotate(Rotate);
+		}
+		else if (*RenderCommand)
+		{
+			Render.Path = *FindDecodePath(RenderPath);
+			Render.Orientation = RenderOrientation.Path();
+			RunRender(Render);
+		}
+		else if (*PlotCommand)
+		{
+			Plot.Path = *FindDecodePath(PlotPath);
+			Plot.Orientation = PlotOrientation.Start;
+			RunPlot(Plot);
+		}
+		else if (*DemoCommand)
+		{
+			RunDemo(Demo);
+		}
+		else if (*LayoutsCommand)
+		{
+			RunLayouts();
+		}
+	}
+	catch (const FProgramError& Error)
+	{
+		std::fprintf(stderr, "soundfield: %s\n", Error.what());
+		return 1;
+	}
+	return 0;
+}

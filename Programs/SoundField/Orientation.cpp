@@ -1,0 +1,43 @@
+#include "Orientation.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+	using FQuat = Vy::Math::TQuat<double>;
+
+	FQuat Multiply(const FQuat& A, const FQuat& B)
+	{
+		return FQuat(A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
+			A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z);
+	}
+
+	// A turn of Degrees about one axis (0 = X, 1 = Y, 2 = Z), right-handed.
+	FQuat AboutAxis(int Axis, double Degrees)
+	{
+		const double Half = Degrees * std::numbers::pi / 360.0;
+		FQuat Result(0.0, 0.0, 0.0, std::cos(Half));
+		(Axis == 0 ? Result.X : Axis == 1 ? Result.Y : Result.Z) = std::sin(Half);
+		return Result;
+	}
+
+	double Blend(double From, double To, double Fraction)
+	{
+		return From + (To - From) * Fraction;
+	}
+}
+
+Vy::Math::TQuat<double> MakeRotation(const FOrientation& Orientation)
+{
+	// A right-handed turn about Y lowers the forward axis, so pitch turns the other way
+	// (written 0 − pitch so that no pitch stays a positive zero).
+	return Multiply(Multiply(AboutAxis(2, Orientation.Yaw), AboutAxis(1, 0.0 - Orientation.Pitch)),
+		AboutAxis(0, Orientation.Roll));
+}
+
+FOrientation FOrientationPath::At(double Fraction) const
+{
+	return FOrientation{Blend(Start.Yaw, End.Yaw, Fraction), Blend(Start.Pitch, End.Pitch, Fraction),
+		Blend(Start.Roll, End.Roll, Fraction)};
+}

@@ -1,0 +1,61 @@
+// Placing a mono source into an ambisonics soundfield with the module's spherical-harmonic
+// gains.
+#pragma once
+
+#include "AmbisonicsSoundfieldBuffer.h"
+#include "DSP/AlignedFloatBuffer.h"
+
+// A direction in degrees: azimuth clockwise seen from above (0 ahead, 90 right), elevation
+// above the horizontal plane.
+struct FDirection
+{
+	float Azimuth = 0.0f;
+	float Elevation = 0.0f;
+
+	bool operator==(const FDirection&) const = default;
+};
+
+// A direction that moves linearly from Start at the first frame of a file to End at its last
+// (and stays there before and after).
+struct FDirectionPath
+{
+	FDirection Start;
+	FDirection End;
+
+	FDirection At(int64 Frame, int64 TotalFrames) const;
+};
+
+// Pans mono audio into ACN/SN3D ambisonics of order 0 to 5 with the gains of
+// FSphericalHarmonicCalculator (omnidirectional channel 1), in the angle convention of the
+// module's direct decoder for a level listener: decoding the result reproduces the source
+// from the speakers nearest its direction. A moving source gets the gains of its direction
+// at every frame; a still one computes them once.
+// Real-time: allocates only when the packet's storage must grow; no lock; one thread.
+class FPanner
+{
+public:
+	explicit FPanner(int32 InOrder);
+
+	int32 GetNumAmbiChannels() const { return NumAmbiChannels; }
+
+	// Fills OutPacket (NumChannels, samples; rotation the identity) with the mono frames of
+	// Mono, frame f of the block being frame FirstFrame + f of a file of TotalFrames frames.
+	void Pan(const AlignedFloatBuffer& Mono, const FDirectionPath& Path, int64 FirstFrame, int64 TotalFrames,
+		FAmbisonicsSoundfieldBuffer& OutPacket);
+
+	// The same, added into a packet of this order that already holds Mono.Num() frames.
+	void PanAdd(const AlignedFloatBuffer& Mono, const FDirectionPath& Path, int64 FirstFrame, int64 TotalFrames,
+		FAmbisonicsSoundfieldBuffer& InOutPacket);
+
+	// The gains of one direction, NumAmbiChannels of them, into OutGains.
+	void ComputeGains(const FDirection& Direction, float* OutGains) const;
+
+private:
+	void UpdateGains(const FDirection& Direction);
+
+	int32 Order;
+	int32 NumAmbiChannels;
+	float Gains[36] = {};
+	FDirection GainsDirection;
+	bool bHasGains = false;
+};

@@ -1,0 +1,32 @@
+// plot: a picture of one decoder.
+#include "Commands.h"
+
+#include "BlockLoop.h"
+#include "DecoderPicture.h"
+#include "DecoderResponse.h"
+#include "ProgramError.h"
+
+namespace
+{
+	constexpr int32 NumPlotAzimuths = 360;
+}
+
+void RunPlot(const FPlotOptions& Options)
+{
+	if (!IsPicturePath(Options.Output))
+	{
+		throw FProgramError("cannot tell the picture format of '" + Options.Output + "': name it .png or .svg");
+	}
+	if (Options.Path == EDecodePath::VirtualSevenOne && Options.Order != 1)
+	{
+		throw FProgramError("the virtual-7.1 path decodes first order: use --order 1");
+	}
+	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+	FScopedCheckRecorder Checks;
+	const FDecoderResponse Response =
+		MeasureDecoderResponse(Layout, Options.Order, Options.Path, Options.Orientation, NumPlotAzimuths);
+	ThrowOnReportedCheck(Checks);
+	DrawDecoderPicture(Response, Layout,
+		"Decoder: " + Layout.Name + ", " + GetDecodePathName(Options.Path) + ", order " + std::to_string(Options.Order),
+		Options.Output);
+}
