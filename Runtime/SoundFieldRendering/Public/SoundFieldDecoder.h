@@ -13,29 +13,83 @@
 
 // Decodes ambisonics (ACN/SN3D, interleaved frame-major) either straight to the device's
 // speaker positions (any order 1 to 5) or, for first order, through a ring of nine virtual
-// speakers to 7.1 and down to the device's layout. One decoder serves one thread at a time;
-// the static functions touch only their arguments.
+// speakers to 7.1 and down to the device's layout. Speaker azimuths are degrees clockwise from
+// straight ahead, elevations degrees above the horizon; first-order channels 3, 1, 2 are x
+// (ahead), y and z (up). Blocks hold NumFrames × NumChannels samples; a trailing partial frame
+// is ignored.
+//
+// Real-time: one decoder serves one thread at a time and takes no lock. Its arrays keep their
+// storage between calls, so once block sizes and channel counts stop growing the decode calls
+// allocate nothing; the first calls, or larger sizes, grow them through the engine allocator.
+// The static functions touch only their arguments and may run on any thread. Failed checks
+// are reported through the engine's check facility and the call goes on as stated; nothing
+// is ever read or written outside an array.
 class SOUNDFIELDRENDERING_API FSoundFieldDecoder
 {
 public:
+	// Builds the folded first-order gains of the nine virtual speakers (rows of four, by entry
+	// of VirtualSpeakerLocationsHorzOnly) and copies them into CurrentSpeakerGains. Allocates.
 	FSoundFieldDecoder();
 
 	// The engine's default speaker positions for NumChannels output channels, or null when there
-	// is no engine, no main audio device or no default layout for that count.
+	// is no engine, no main audio device or no default layout for that count. The main audio
+	// device must be an Audio::FMixerDevice. No allocation, no lock, no report.
 	static const TArray<FSpeakerPositionInfo>* GetDefaultChannelPositions(int NumChannels);
 
+	// Adds InputData (order 1 to 5), decoded to the speakers of OutputPositions as seen from
+	// its Rotation, into OutputData: one gain row per output channel, each the harmonics of the
+	// speaker's direction scaled by √(1/NumOutputChannels); ids 2 and 3 (centre, low frequency)
+	// get a zero row. Rebuilds PreviousSpeakerGains (the old CurrentSpeakerGains) and
+	// CurrentSpeakerGains on every call that has input. Empty input (no channels or no
+	// samples) zeroes OutputData over its length and changes nothing else.
+	// Bad input, after its report:
+	//  - channel count not 4, 9, 16, 25 or 36: decoded with order-0 gains (only channel 0
+	//    of each frame reaches the output), in blocks of four channels and then one channel at
+	//    a time; a negative count, or one too large for its gain matrix, decodes nothing and
+	//    leaves the gains as they were;
+	//  - NumOutputChannels ≤ 0: handled as 0, CurrentSpeakerGains ends empty, nothing added;
+	//  - OutputData not NumFrames × NumOutputChannels long: only the whole frames that fit are
+	//    decoded; further elements keep their values;
+	//  - ChannelPositions null: every row stays zero and nothing is added;
+	//  - position list shorter than NumOutputChannels: each missing entry is reported and its
+	//    output channel receives nothing (a zero row, as for the centre); the others decode.
 	void DecodeAudioDirectlyToDeviceOutputPositions(const FAmbisonicsSoundfieldBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData);
 
 	void DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisonicsSoundfieldBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData);
 
+	// Rotates every whole 4-sample frame in place by the matrix of the angles (180 − XDegrees,
+	// −YDegrees, ZDegrees) (see FSphericalHarmonicCalculator), in double, each sample rounded
+	// once. 1 to 3 trailing elements are left as they are. No allocation, no lock, any thread.
 	static void FoaRotationInPlace(AlignedFloatBuffer& InOutFrames, float XDegrees, float YDegrees, float ZDegrees);
 
+	// Writes InputData's frames, rotated, into OutputData's samples: by the matrix of
+	// EndRotation's Euler angles for every frame when both orientations agree within 1e-8°,
+	// otherwise gliding from StartRotation's matrix by repeated addition of
+	// Δ = (End − Start) / NumFrames, the last frame one step short of End. Only samples are
+	// written (never the length, channel count or rotations); OutputData may be InputData.
+	// Bad input, after its report ("InputData.NumChannels == 4"):
+	//  - fewer than four channels (none or negative included): nothing is written;
+	//  - more than four: frames are read as four consecutive values over the first
+	//    4·NumFrames samples;
+	//  - an OutputData with fewer than 4·NumFrames samples is reported
+	//    ("OutputData.AudioBuffer.Num() >= NumFrames * 4") and gets only the whole frames
+	//    that fit.
+	// No allocation, no lock, any thread.
 	static void RotateFirstOrderAmbisonicsBed(const FAmbisonicsSoundfieldBuffer& InputData,
 		FAmbisonicsSoundfieldBuffer& OutputData, const Vy::Math::TQuat<double>& EndRotation,
 		const Vy::Math::TQuat<double>& StartRotation);
 
+	// Add NumFrames frames of NumAmbiChannels samples, times the gain matrix SpeakerGains
+	// (NumOutputChannels rows of NumAmbiChannels, only read), into NumFrames frames of
+	// NumOutputChannels samples. Channels go in blocks of four, each block's sum formed as
+	// (g1·x1 + g3·x3) + (g0·x0 + g2·x2) in double and added to the output sample, which is
+	// rounded to float after each block. First order: one block, stride 4 (NumAmbiChannels is
+	// not read). Odd orders (16, 36): blocks over every channel. Even orders (9, 25): blocks
+	// over all channels but the last, which is added in single precision. They do nothing when
+	// a count they read is ≤ 0, and trust the caller for the array sizes.
+	// No allocation, no lock, any thread.
 	static void FirstOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio, int NumAmbiChannels,
 		float* SpeakerGains, float* OutputAudio);
 	static void OddOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio, int NumAmbiChannels,
@@ -58,7 +112,9 @@ public:
 	Audio::FBufferLinearEase SpeakerGainLerp;
 	std::pair<double, double> LastListenerAngles{-999.0, -999.0};
 
+	// FL, FR, FC, LFE, BL, BR, SL, SR, BC on the horizon (ids 0, 1, 2, 3, 4, 5, 9, 10, 8).
 	static TArray<FSpeakerPositionInfo> VirtualSpeakerLocationsHorzOnly;
+	// 0.707 in single precision, widened: the weight of the centre fold (not √2/2).
 	static const double Sqrt2Over2Vec[4];
 	static const double ZeroVec[4];
 	static FSphericalHarmonicCalculator SphereHarmCalc;

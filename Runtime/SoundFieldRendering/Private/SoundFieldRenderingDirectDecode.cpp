@@ -1,0 +1,210 @@
+#include "SoundFieldDecoder.h"
+
+#include "ListenerAngles.h"
+#include "Misc/AssertionMacros.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace SoundFieldRendering;
+
+namespace
+{
+	constexpr int32 FrontCentreChannel = 2;
+	constexpr int32 LowFrequencyChannel = 3;
+
+	// Adds frames of NumAmbiChannels samples, multiplied by the gain rows, into frames of
+	// NumOutputChannels samples. Channels are taken in blocks of four at 0, 4, … while the block
+	// ends at or before NumBlockChannels; each block adds, per output channel,
+	//   s = (g1·x1 + g3·x3) + (g0·x0 + g2·x2)
+	// in double to the output sample and rounds it to float. Channels FirstSingleChannel up to
+	// NumAmbiChannels − 1 then each add g·x in single precision. The four samples of a block are
+	// loaded once per frame; the output channel loop is innermost.
+	void DecodeFrames(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio, int32 NumAmbiChannels,
+		const float* SpeakerGains, float* OutputAudio, int32 NumBlockChannels, int32 FirstSingleChannel)
+	{
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const float* InFrame = InputAudio + static_cast<int64>(Frame) * NumAmbiChannels;
+			float* OutFrame = OutputAudio + static_cast<int64>(Frame) * NumOutputChannels;
+			for (int32 Block = 0; Block + 4 <= NumBlockChannels; Block += 4)
+			{
+				const double X0 = InFrame[Block];
+				const double X1 = InFrame[Block + 1];
+				const double X2 = InFrame[Block + 2];
+				const double X3 = InFrame[Block + 3];
+				const float* BlockGains = SpeakerGains + Block;
+				for (int32 Output = 0; Output < NumOutputChannels; ++Output)
+				{
+					const float* G = BlockGains + static_cast<int64>(Output) * NumAmbiChannels;
+					const double Sum = (static_cast<double>(G[1]) * X1 + static_cast<double>(G[3]) * X3)
+						+ (static_cast<double>(G[0]) * X0 + static_cast<double>(G[2]) * X2);
+					OutFrame[Output] = static_cast<float>(static_cast<double>(OutFrame[Output]) + Sum);
+				}
+			}
+			for (int32 Channel = FirstSingleChannel; Channel < NumAmbiChannels; ++Channel)
+			{
+				const float X = InFrame[Channel];
+				const float* ChannelGains = SpeakerGains + Channel;
+				for (int32 Output = 0; Output < NumOutputChannels; ++Output)
+				{
+					OutFrame[Output] = OutFrame[Output] + ChannelGains[static_cast<int64>(Output) * NumAmbiChannels] * X;
+				}
+			}
+		}
+	}
+
+	int32 OrderOf(int32 NumAmbiChannels)
+	{
+		switch (NumAmbiChannels)
+		{
+		case 4: return 1;
+		case 9: return 2;
+		case 16: return 3;
+		case 25: return 4;
+		case 36: return 5;
+		default: return -1;
+		}
+	}
+}
+
+void FSoundFieldDecoder::FirstOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
+	int /*NumAmbiChannels*/, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0 || NumOutputChannels <= 0)
+	{
+		return;
+	}
+	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, 4, SpeakerGains, OutputAudio, 4, 4);
+}
+
+void FSoundFieldDecoder::OddOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
+	int NumAmbiChannels, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0 || NumAmbiChannels <= 0 || NumOutputChannels <= 0)
+	{
+		return;
+	}
+	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
+		NumAmbiChannels, NumAmbiChannels);
+}
+
+void FSoundFieldDecoder::EvenOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
+	int NumAmbiChannels, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0 || NumAmbiChannels <= 0 || NumOutputChannels <= 0)
+	{
+		return;
+	}
+	// Blocks cover every channel but the last, which is added on its own.
+	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
+		NumAmbiChannels - 1, NumAmbiChannels - 1);
+}
+
+void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbisonicsSoundfieldBuffer& InputData,
+	const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData)
+{
+	if (InputData.NumChannels == 0 || InputData.AudioBuffer.Num() == 0)
+	{
+		if (OutputData.Num() > 0)
+		{
+			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
+		}
+		return;
+	}
+
+	const int32 NumAmbiChannels = InputData.NumChannels;
+	const int32 Order = OrderOf(NumAmbiChannels);
+	if (Order < 0)
+	{
+		// Decoded with the order-0 gains.
+		VY_CHECK(!"Enclosing block should never be called");
+	}
+	if (NumAmbiChannels < 0)
+	{
+		return; // no frame can be formed: nothing is decoded and no field changes
+	}
+	const int64 NumFrames = InputData.AudioBuffer.Num() / NumAmbiChannels;
+	const int32 NumOutputChannels = OutputPositions.NumChannels;
+	VY_CHECK(NumOutputChannels > 0);
+	VY_CHECK(OutputData.Num() == NumFrames * NumOutputChannels);
+
+	// A negative count decodes like 0: no rows, nothing added.
+	const int32 NumRows = NumOutputChannels > 0 ? NumOutputChannels : 0;
+	const int64 NumGains = static_cast<int64>(NumAmbiChannels) * NumRows;
+	if (NumGains > std::numeric_limits<int32>::max())
+	{
+		return; // an unsupported channel count so large that its gain matrix cannot exist
+	}
+
+	PreviousSpeakerGains = CurrentSpeakerGains;
+	CurrentSpeakerGains.Reset();
+	CurrentSpeakerGains.AddZeroed(static_cast<int32>(NumGains));
+
+	const FListenerAngles Listener = ComputeListenerAngles(OutputPositions.Rotation);
+	const TArray<FSpeakerPositionInfo>* Positions = OutputPositions.ChannelPositions;
+	if (!VY_CHECK(OutputPositions.ChannelPositions))
+	{
+		return; // no speaker positions: every row stays zero and nothing is added
+	}
+
+	const float RowScale = std::sqrt(1.0f / static_cast<float>(NumOutputChannels));
+	const int32 GainOrder = Order < 0 ? 0 : Order;
+	for (int32 Output = 0; Output < NumRows; ++Output)
+	{
+		if (!Positions->RangeCheck(Output))
+		{
+			continue; // no position: the row stays zero, as for the centre and low frequency
+		}
+		const FSpeakerPositionInfo& Position = Positions->GetData()[Output];
+		if (Position.Channel == FrontCentreChannel || Position.Channel == LowFrequencyChannel)
+		{
+			continue;
+		}
+		// The speaker's azimuth enters with a minus sign after the negated listener azimuth;
+		// the elevation is measured from the single-precision π/2 down by the polar angle.
+		const float AzimuthArg = static_cast<float>(
+			(-Listener.Azimuth) - static_cast<double>(Position.Azimuth * DegreesToRadians));
+		const float ElevationArg = static_cast<float>(
+			(HalfPiSingle - Listener.PolarAngle) - static_cast<double>(Position.Elevation * DegreesToRadians));
+		float* Row = CurrentSpeakerGains.GetData() + static_cast<int64>(Output) * NumAmbiChannels;
+		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(GainOrder, AzimuthArg, ElevationArg, Row);
+		for (int32 Channel = 0; Channel < NumAmbiChannels; ++Channel)
+		{
+			Row[Channel] *= RowScale;
+		}
+	}
+
+	if (NumRows == 0)
+	{
+		return;
+	}
+	// Only whole frames that fit in OutputData are decoded.
+	const int64 NumOutputFrames = OutputData.Num() / NumRows;
+	const int32 NumDecodedFrames = static_cast<int32>(NumFrames < NumOutputFrames ? NumFrames : NumOutputFrames);
+	const float* InputAudio = InputData.AudioBuffer.GetData();
+	const float* Gains = CurrentSpeakerGains.GetData();
+	float* OutputAudio = OutputData.GetData();
+	switch (NumAmbiChannels)
+	{
+	case 4:
+		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, 4, Gains, OutputAudio, 4, 4);
+		break;
+	case 9:
+	case 25:
+		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels - 1,
+			NumAmbiChannels - 1);
+		break;
+	case 16:
+	case 36:
+		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels,
+			NumAmbiChannels);
+		break;
+	default:
+		// Unsupported counts: blocks of four as far as they go, the rest one channel at a time.
+		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels,
+			NumAmbiChannels - NumAmbiChannels % 4);
+		break;
+	}
+}

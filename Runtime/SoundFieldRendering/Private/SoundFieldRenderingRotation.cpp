@@ -1,0 +1,110 @@
+#include "SoundFieldDecoder.h"
+
+#include "FoaRotationMatrix.h"
+#include "ListenerAngles.h"
+#include "Misc/AssertionMacros.h"
+
+#include <cmath>
+
+using namespace SoundFieldRendering;
+
+namespace
+{
+	constexpr int32 NumFoaChannels = 4;
+
+	// Euler angles in degrees to the rotation matrix, each component first rounded to single
+	// precision.
+	Vy::Math::TMatrix<double> MatrixForEuler(const Vy::Math::TVector<double>& Euler)
+	{
+		return MakeFoaRotationMatrix(static_cast<float>(Euler.X) * DegreesToRadians,
+			static_cast<float>(Euler.Y) * DegreesToRadians, static_cast<float>(Euler.Z) * DegreesToRadians);
+	}
+
+	// A difference that is not a number counts as a difference.
+	bool IsWithin(double A, double B, double Tolerance)
+	{
+		return std::abs(A - B) <= Tolerance;
+	}
+}
+
+void FSoundFieldDecoder::FoaRotationInPlace(AlignedFloatBuffer& InOutFrames, float XDegrees, float YDegrees, float ZDegrees)
+{
+	const float Alpha = (180.0f - XDegrees) * DegreesToRadians;
+	const float Beta = YDegrees * -DegreesToRadians;
+	const float Gamma = ZDegrees * DegreesToRadians;
+	if (InOutFrames.Num() < 1)
+	{
+		return;
+	}
+	const Vy::Math::TMatrix<double> Matrix = MakeFoaRotationMatrix(Alpha, Beta, Gamma);
+	// Whole frames only: 1 to 3 trailing elements are left as they are.
+	const int32 NumFrames = InOutFrames.Num() / NumFoaChannels;
+	float* Frames = InOutFrames.GetData();
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		float* Samples = Frames + static_cast<int64>(Frame) * NumFoaChannels;
+		ApplyFoaRotation(Matrix, Samples, Samples);
+	}
+}
+
+void FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(const FAmbisonicsSoundfieldBuffer& InputData,
+	FAmbisonicsSoundfieldBuffer& OutputData, const Vy::Math::TQuat<double>& EndRotation,
+	const Vy::Math::TQuat<double>& StartRotation)
+{
+	VY_CHECK(InputData.NumChannels == 4);
+	if (InputData.NumChannels < NumFoaChannels)
+	{
+		return; // frames of four samples cannot be read: nothing is written
+	}
+	const int32 NumFrames = InputData.AudioBuffer.Num() / InputData.NumChannels;
+	// Only whole frames that fit in the output are written.
+	VY_CHECK(OutputData.AudioBuffer.Num() >= NumFrames * 4);
+	const int32 NumOutputFrames = OutputData.AudioBuffer.Num() / NumFoaChannels;
+	const int32 NumWrittenFrames = NumFrames < NumOutputFrames ? NumFrames : NumOutputFrames;
+
+	const Vy::Math::TVector<double> EndEuler = EndRotation.Euler();
+	const Vy::Math::TVector<double> StartEuler = StartRotation.Euler();
+	const Vy::Math::TMatrix<double> EndMatrix = MatrixForEuler(EndEuler);
+
+	// Input frame f is elements 4f to 4f + 3, also when the packet has more than four channels.
+	const float* Input = InputData.AudioBuffer.GetData();
+	float* Output = OutputData.AudioBuffer.GetData();
+
+	constexpr double Tolerance = 1e-8;
+	if (IsWithin(StartEuler.X, EndEuler.X, Tolerance) && IsWithin(StartEuler.Y, EndEuler.Y, Tolerance)
+		&& IsWithin(StartEuler.Z, EndEuler.Z, Tolerance))
+	{
+		for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
+		{
+			const int64 Offset = static_cast<int64>(Frame) * NumFoaChannels;
+			ApplyFoaRotation(EndMatrix, Input + Offset, Output + Offset);
+		}
+		return;
+	}
+
+	// Frame f uses Start + f·Δ, formed by repeated addition: the last frame stops one step short
+	// of the end matrix, where the next block starts.
+	const Vy::Math::TMatrix<double> StartMatrix = MatrixForEuler(StartEuler);
+	const double NumSteps = static_cast<double>(static_cast<float>(NumFrames));
+	Vy::Math::TMatrix<double> Step;
+	for (int Row = 0; Row < 4; ++Row)
+	{
+		for (int Column = 0; Column < 4; ++Column)
+		{
+			Step.M[Row][Column] = (EndMatrix.M[Row][Column] - StartMatrix.M[Row][Column]) / NumSteps;
+		}
+	}
+	Vy::Math::TMatrix<double> Current = StartMatrix;
+	for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
+	{
+		const int64 Offset = static_cast<int64>(Frame) * NumFoaChannels;
+		ApplyFoaRotation(Current, Input + Offset, Output + Offset);
+		for (int Row = 0; Row < 4; ++Row)
+		{
+			for (int Column = 0; Column < 4; ++Column)
+			{
+				Current.M[Row][Column] += Step.M[Row][Column];
+			}
+		}
+	}
+}

@@ -1,0 +1,240 @@
+#include "SoundFieldDecoder.h"
+
+#include "AudioMixerDevice.h"
+#include "DSP/ChannelDownmix.h"
+#include "ListenerAngles.h"
+#include "Misc/AssertionMacros.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace SoundFieldRendering;
+
+namespace
+{
+	constexpr int32 NumSevenOneChannels = 8;
+	constexpr int32 NumFoaChannels = 4;
+	constexpr int32 NumVirtualSpeakerGains = 36;
+
+	// Σc G[c] · X[c] over four channels, products and sum in double, left to right.
+	double Dot4(const float* Gains, const float* Samples)
+	{
+		return static_cast<double>(Gains[0]) * Samples[0] + static_cast<double>(Gains[1]) * Samples[1]
+			+ static_cast<double>(Gains[2]) * Samples[2] + static_cast<double>(Gains[3]) * Samples[3];
+	}
+
+	bool IsSupportedChannelCount(int32 NumChannels)
+	{
+		return NumChannels == 4 || NumChannels == 9 || NumChannels == 16 || NumChannels == 25 || NumChannels == 36;
+	}
+
+	// Q = B ⊗ A (Hamilton product), the device's rotation B on the left.
+	Vy::Math::TQuat<double> Combine(const Vy::Math::TQuat<double>& B, const Vy::Math::TQuat<double>& A)
+	{
+		return Vy::Math::TQuat<double>(B.W * A.X + B.X * A.W + B.Y * A.Z - B.Z * A.Y,
+			B.W * A.Y - B.X * A.Z + B.Y * A.W + B.Z * A.X, B.W * A.Z + B.X * A.Y - B.Y * A.X + B.Z * A.W,
+			B.W * A.W - B.X * A.X - B.Y * A.Y - B.Z * A.Z);
+	}
+
+	// A difference that is not a number counts as a change.
+	bool HasMoved(double A, double B)
+	{
+		return !(std::abs(A - B) <= 1e-8);
+	}
+
+	// Overwrites NumWrittenFrames 8-channel frames: sample r of frame f is row r of the gains
+	// dotted with the first four samples of input frame f (frames InputStride apart).
+	void DecodeSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output)
+	{
+		for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
+		{
+			const float* InFrame = Input + static_cast<int64>(Frame) * InputStride;
+			float* OutFrame = Output + static_cast<int64>(Frame) * NumSevenOneChannels;
+			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
+			{
+				OutFrame[Speaker] = static_cast<float>(Dot4(Gains + Speaker * NumFoaChannels, InFrame));
+			}
+		}
+	}
+
+	// As DecodeSteady, stepping rows 0 to 7 of Gains by one increment after each use, in
+	// double rounded to float. Every one of the NumFrames frames steps the gains, also those
+	// past NumWrittenFrames, so the glide always ends NumFrames increments on.
+	void DecodeGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride, float* Gains,
+		const float* Deltas, float* Output)
+	{
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const float* InFrame = Input + static_cast<int64>(Frame) * InputStride;
+			float* OutFrame = Output + static_cast<int64>(Frame) * NumSevenOneChannels;
+			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
+			{
+				float* Row = Gains + Speaker * NumFoaChannels;
+				if (Frame < NumWrittenFrames)
+				{
+					OutFrame[Speaker] = static_cast<float>(Dot4(Row, InFrame));
+				}
+				const float* Delta = Deltas + Speaker * NumFoaChannels;
+				for (int32 Channel = 0; Channel < NumFoaChannels; ++Channel)
+				{
+					Row[Channel] = static_cast<float>(static_cast<double>(Row[Channel]) + static_cast<double>(Delta[Channel]));
+				}
+			}
+		}
+	}
+
+	// Adds, per output sample, groups of four products summed in double (rounded to float after
+	// each group) over channels 0 to NumGroupChannels − 1 rounded down to a multiple of four,
+	// then the last channel's product in single precision when bAddLastChannel.
+	void AddToSevenOne(int32 NumFrames, const float* InputAudio, int32 NumAmbiChannels, const float* SpeakerGains,
+		float* OutputAudio, int32 NumGroupChannels, bool bAddLastChannel)
+	{
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const float* InFrame = InputAudio + static_cast<int64>(Frame) * NumAmbiChannels;
+			float* OutFrame = OutputAudio + static_cast<int64>(Frame) * NumSevenOneChannels;
+			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
+			{
+				const float* Row = SpeakerGains + static_cast<int64>(Speaker) * NumAmbiChannels;
+				float Sample = OutFrame[Speaker];
+				for (int32 Group = 0; Group + 4 <= NumGroupChannels; Group += 4)
+				{
+					Sample = static_cast<float>(static_cast<double>(Sample) + Dot4(Row + Group, InFrame + Group));
+				}
+				if (bAddLastChannel)
+				{
+					Sample = Sample + Row[NumAmbiChannels - 1] * InFrame[NumAmbiChannels - 1];
+				}
+				OutFrame[Speaker] = Sample;
+			}
+		}
+	}
+}
+
+void FSoundFieldDecoder::FirstOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
+	int32 /*NumAmbiChannels*/, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0)
+	{
+		return;
+	}
+	AddToSevenOne(NumFrames, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio, NumFoaChannels, false);
+}
+
+void FSoundFieldDecoder::OddOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
+	int32 NumAmbiChannels, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0 || NumAmbiChannels <= 0)
+	{
+		return;
+	}
+	AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels, false);
+}
+
+void FSoundFieldDecoder::EvenOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
+	int32 NumAmbiChannels, float* SpeakerGains, float* OutputAudio)
+{
+	if (NumFrames <= 0 || NumAmbiChannels <= 0)
+	{
+		return;
+	}
+	AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels - 1, true);
+}
+
+void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisonicsSoundfieldBuffer& InputData,
+	const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData)
+{
+	if (InputData.NumChannels == 0 || InputData.AudioBuffer.Num() == 0)
+	{
+		if (OutputData.Num() > 0)
+		{
+			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
+		}
+		return;
+	}
+
+	const int32 NumChannels = InputData.NumChannels;
+	const int32 NumOutputChannels = OutputPositions.NumChannels;
+	const int32 NumVirtualChannels = VirtualSpeakerLocationsHorzOnly.Num();
+	if (!IsSupportedChannelCount(NumChannels))
+	{
+		VY_CHECK(!"Enclosing block should never be called");
+	}
+	VY_CHECK(NumVirtualChannels == 9);
+	if (NumChannels < NumFoaChannels)
+	{
+		// Frames of fewer than four samples hold no first-order field: silence.
+		if (OutputData.Num() > 0)
+		{
+			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
+		}
+		return;
+	}
+	// Every frame contributes its first four channels, the first-order part of any order.
+	const int32 NumFrames = InputData.AudioBuffer.Num() / NumChannels;
+
+	const Vy::Math::TQuat<double> Orientation = Combine(OutputPositions.Rotation, InputData.Rotation);
+	const FListenerAngles Listener = ComputeListenerAngles(Orientation);
+	const std::pair<double, double> Angles{-Listener.Azimuth, HalfPiSingle - Listener.PolarAngle};
+
+	SevenOneScratchBuffer.Reset();
+	SevenOneScratchBuffer.AddZeroed(NumFrames * NumSevenOneChannels);
+
+	// The steady decode needs the rotated virtual speaker gains; when the other decode path
+	// left a matrix of another size, it is rebuilt as for a change.
+	const bool bChanged = HasMoved(Angles.first, LastListenerAngles.first)
+		|| HasMoved(Angles.second, LastListenerAngles.second) || CurrentSpeakerGains.Num() != NumVirtualSpeakerGains;
+
+	const bool bWritesDevice = NumOutputChannels == NumVirtualChannels - 1;
+	AlignedFloatBuffer& Destination = bWritesDevice ? OutputData : SevenOneScratchBuffer;
+	int32 NumWrittenFrames = NumFrames;
+	if (bWritesDevice && !VY_CHECK(OutputData.Num() >= NumFrames * 8))
+	{
+		NumWrittenFrames = OutputData.Num() / NumSevenOneChannels; // only the whole frames that fit
+	}
+
+	const float* Input = InputData.AudioBuffer.GetData();
+	bool bGlides = false;
+	if (bChanged)
+	{
+		PreviousSpeakerGains = CurrentSpeakerGains;
+		CurrentSpeakerGains = VirtualSpeakerGains;
+		const Vy::Math::TVector<double> Euler = Orientation.Euler();
+		FoaRotationInPlace(CurrentSpeakerGains, static_cast<float>(Euler.X), static_cast<float>(Euler.Y),
+			static_cast<float>(Euler.Z));
+		bGlides = PreviousSpeakerGains.Num() == CurrentSpeakerGains.Num();
+		if (!bGlides)
+		{
+			PreviousSpeakerGains = CurrentSpeakerGains;
+		}
+	}
+
+	if (bGlides)
+	{
+		SpeakerGainLerp.Init(PreviousSpeakerGains, CurrentSpeakerGains, NumFrames);
+		DecodeGliding(NumFrames, NumWrittenFrames, Input, NumChannels, PreviousSpeakerGains.GetData(),
+			SpeakerGainLerp.GetDeltaBuffer().GetData(), Destination.GetData());
+	}
+	else
+	{
+		DecodeSteady(NumWrittenFrames, Input, NumChannels, CurrentSpeakerGains.GetData(), Destination.GetData());
+	}
+
+	if (!bWritesDevice)
+	{
+		// An unsupported device layout gives an empty map, whose storage may still hold an older
+		// map: no gains are handed on then, and the mixdown writes silence.
+		const auto MapGains = [this, NumOutputChannels]() -> const float*
+		{
+			return MixdownChannelMap.Num() == static_cast<int64>(NumSevenOneChannels) * NumOutputChannels
+				? MixdownChannelMap.GetData()
+				: nullptr;
+		};
+		Audio::FMixerDevice::Get2DChannelMap(false, 8, NumOutputChannels, false, MixdownChannelMap);
+		Audio::DownmixAndSumIntoBuffer(8, NumOutputChannels, SevenOneScratchBuffer, OutputData, MapGains());
+		Audio::FMixerDevice::Get2DChannelMap(false, 8, NumOutputChannels, false, MixdownChannelMap);
+		Audio::DownmixBuffer(8, NumOutputChannels, SevenOneScratchBuffer, OutputData, MapGains());
+	}
+
+	LastListenerAngles = Angles;
+}
