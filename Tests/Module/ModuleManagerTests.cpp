@@ -120,6 +120,7 @@ TEST(ModuleManager, AModuleWhoseEntryReturnsNullIsNotKept)
 TEST(ModuleManager, RefusesWhatItCannotLoad)
 {
 	FModuleManager Manager;
+	Manager.AddModuleDirectory(VY_TEST_MODULE_DIRECTORY);
 	const struct
 	{
 		const char* Name;
@@ -127,6 +128,7 @@ TEST(ModuleManager, RefusesWhatItCannotLoad)
 	} Cases[] = {
 		{"NoSuchModuleAnywhere", "cannot open libNoSuchModuleAnywhere.so"},
 		{"VyEngine", "exports no InitializeModule"}, // a host library, not a module
+		{"VyDependentTestLibrary", "exports no InitializeModule of its own"}, // links the module
 		{"", "invalid module name"},
 		{"../lib/SoundFieldRendering", "invalid module name"},
 	};

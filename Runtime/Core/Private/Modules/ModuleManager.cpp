@@ -1,8 +1,10 @@
 #include "Modules/ModuleManager.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -100,8 +102,18 @@ IEngineModule* FModuleManager::LoadModule(std::string_view Name, std::string* Ou
 		return nullptr;
 	}
 
+	// dlsym also searches the libraries this one depends on: a library that merely links a
+	// module must not pass for that module.
 	Dl_info Info{};
-	const std::string Filename = dladdr(Entry, &Info) != 0 && Info.dli_fname != nullptr ? Info.dli_fname : FileName;
+	link_map* Map = nullptr;
+	if (dladdr(Entry, &Info) == 0 || Info.dli_fname == nullptr || dlinfo(Library, RTLD_DI_LINKMAP, &Map) != 0
+		|| Map == nullptr || std::strcmp(Map->l_name, Info.dli_fname) != 0)
+	{
+		SetReason(OutFailureReason, FileName + " exports no InitializeModule of its own");
+		dlclose(Library);
+		return nullptr;
+	}
+	const std::string Filename = Info.dli_fname;
 
 	IEngineModule* Module = reinterpret_cast<FInitializeModuleFunction>(Entry)();
 	if (Module == nullptr)
@@ -135,13 +147,13 @@ std::string FModuleManager::GetModuleFilename(std::string_view Name) const
 
 bool FModuleManager::UnloadModule(std::string_view Name)
 {
-	const auto Found = FindModule(Name);
-	if (Found == Modules.end())
+	const auto Offset = FindModule(Name) - Modules.cbegin();
+	if (Offset == static_cast<std::ptrdiff_t>(Modules.size()))
 	{
 		return false;
 	}
-	FLoadedModule Loaded = std::move(*Found);
-	Modules.erase(Found);
+	FLoadedModule Loaded = std::move(Modules[Offset]);
+	Modules.erase(Modules.begin() + Offset);
 	Unload(Loaded);
 	return true;
 }

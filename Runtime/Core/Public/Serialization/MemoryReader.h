@@ -16,6 +16,8 @@ class CORE_API FMemoryReader : public FArchive
 {
 public:
 	explicit FMemoryReader(const TArray<uint8>& InBytes);
+	// The reader does not keep the bytes alive: a temporary array would be gone at once.
+	explicit FMemoryReader(const TArray<uint8>&& InBytes) = delete;
 	// A reader over InNum bytes at InData (InData may be null when InNum is 0; a negative
 	// InNum counts as 0).
 	FMemoryReader(const uint8* InData, int64 InNum);
