@@ -1,14 +1,17 @@
-// The encoder's mix at every kernel level gives the bits of the plain loop.
+// The encoder's mix on every kernel target gives the bits of the plain loop.
 #include "EncodeMix.h"
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
 #include "Layouts.h"
+#include "Misc/CheckRecorder.h"
 #include "Reference/EncodeReference.h"
 #include "SoundFieldEncoder.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -17,10 +20,28 @@ using KernelTesting::SameBits;
 
 namespace
 {
+	using FMixFunction = void (*)(int32, int32, const float*, int32, const float*, float*);
+
+	// The 16-lane build's mix behind the same checks as EncodeMatrixMultiply.
+	void SixteenLaneMix(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColumns, const float* Right,
+		float* Result)
+	{
+		if (NumRows >= 1 && NumColumns >= 1)
+		{
+			KernelTesting::SixteenLaneKernels()->EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
+		}
+	}
+
 	class EncodeMixKernel : public KernelTesting::FKernelLevelTest
 	{
+	protected:
+		// The module's mix at the forced level, or the 16-lane build.
+		FMixFunction Mix() const
+		{
+			return GetParam().bSixteenLanesOnAvx2 ? &SixteenLaneMix : &SoundFieldRendering::EncodeMatrixMultiply;
+		}
 	};
-	SFR_INSTANTIATE_FOR_EVERY_KERNEL_LEVEL(EncodeMixKernel);
+	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(EncodeMixKernel);
 
 	// A signalling NaN: arithmetic never yields one, so it marks elements nobody wrote.
 	constexpr uint32_t UnwrittenBits = 0x7fa5a5a5u;
@@ -70,7 +91,7 @@ namespace
 		int OutputOffset = 0;
 	};
 
-	testing::AssertionResult MixMatchesReference(const FMixCase& Case, unsigned Seed)
+	testing::AssertionResult MixMatchesReference(FMixFunction Mix, const FMixCase& Case, unsigned Seed)
 	{
 		FTestNumbers Numbers(Seed);
 		const size_t NumInputSamples = size_t(Case.NumFrames) * Case.NumInputs;
@@ -87,8 +108,7 @@ namespace
 
 		std::vector<float> Expected(NumOutputSamples);
 		Reference::EncodeMix(Case.NumFrames, Case.NumInputs, Input.Data, Case.NumAmbi, Gains.Data, Expected.data());
-		SoundFieldRendering::EncodeMatrixMultiply(
-			Case.NumFrames, Case.NumInputs, Input.Data, Case.NumAmbi, Gains.Data, Output.Data);
+		Mix(Case.NumFrames, Case.NumInputs, Input.Data, Case.NumAmbi, Gains.Data, Output.Data);
 
 		for (size_t Index = 0; Index < NumOutputSamples; ++Index)
 		{
@@ -125,7 +145,7 @@ TEST_P(EncodeMixKernel, MatchesThePlainLoopForEveryShapeAndBlockLength)
 			for (int NumFrames = 0; NumFrames <= 23; ++NumFrames)
 			{
 				const FMixCase Case{NumFrames == 22 ? 64 : NumFrames == 23 ? 255 : NumFrames, NumInputs, NumAmbi};
-				ASSERT_TRUE(MixMatchesReference(Case, 1000 + NumCases)) << Describe(Case);
+				ASSERT_TRUE(MixMatchesReference(Mix(), Case, 1000 + NumCases)) << Describe(Case);
 				++NumCases;
 			}
 		}
@@ -147,7 +167,7 @@ TEST_P(EncodeMixKernel, SpecialValuesFollowThePlainLoop)
 				for (int SpecialEvery : {2, 5})
 				{
 					const FMixCase Case{NumFrames, NumInputs, NumAmbi, SpecialEvery};
-					ASSERT_TRUE(MixMatchesReference(Case, 5000 + NumCases)) << Describe(Case);
+					ASSERT_TRUE(MixMatchesReference(Mix(), Case, 5000 + NumCases)) << Describe(Case);
 					++NumCases;
 				}
 			}
@@ -172,7 +192,7 @@ TEST_P(EncodeMixKernel, UnalignedArraysAndFullBlocks)
 				for (const auto& Offset : Offsets)
 				{
 					const FMixCase Case{NumFrames, NumInputs, NumAmbi, 50, Offset.Input, Offset.Gain, Offset.Output};
-					ASSERT_TRUE(MixMatchesReference(Case, 9000 + NumCases)) << Describe(Case);
+					ASSERT_TRUE(MixMatchesReference(Mix(), Case, 9000 + NumCases)) << Describe(Case);
 					++NumCases;
 				}
 			}
@@ -200,12 +220,64 @@ TEST_P(EncodeMixKernel, SumsOfZeroProductsArePositiveZero)
 			Gains[Index] = Index % 3 ? 1e-30f : -3e-25f;
 		}
 		std::vector<float> Output(NumFrames * NumAmbi, Unwritten);
-		SoundFieldRendering::EncodeMatrixMultiply(NumFrames, NumInputs, Input.data(), NumAmbi, Gains.data(), Output.data());
+		Mix()(NumFrames, NumInputs, Input.data(), NumAmbi, Gains.data(), Output.data());
 		for (float Sample : Output)
 		{
 			ASSERT_TRUE(SameBits(0.0f, Sample)) << NumAmbi << " channels";
 		}
 	}
+}
+
+TEST_P(EncodeMixKernel, ZeroGainRowsStillCarryInfinitiesAndNaNs)
+{
+	// Rows of zero gains (the low-frequency channel, the centre) may be left out of the sums
+	// only while their samples are finite: an infinite or NaN sample times 0 is NaN.
+	const struct
+	{
+		int NumInputs;
+		int BadChannel; // -1: every sample finite
+		float BadSample;
+	} Cases[] = {{6, -1, 0.0f}, {6, 2, std::numeric_limits<float>::infinity()},
+		{6, 3, -std::numeric_limits<float>::infinity()}, {6, 3, std::numeric_limits<float>::quiet_NaN()},
+		{70, -1, 0.0f}, {70, 3, std::numeric_limits<float>::quiet_NaN()}};
+	int NumChecked = 0;
+	for (const auto& Case : Cases)
+	{
+		for (int NumAmbi : {4, 9, 16, 25, 36, 5})
+		{
+			for (int NumFrames : {1, 7, 64})
+			{
+				FTestNumbers Numbers(300 + NumChecked);
+				std::vector<float> Input = Numbers.Fill(size_t(NumFrames) * Case.NumInputs, 0);
+				std::vector<float> Gains = Numbers.Fill(size_t(Case.NumInputs) * NumAmbi, 0);
+				for (int Ambi = 0; Ambi < NumAmbi; ++Ambi)
+				{
+					Gains[2 * NumAmbi + Ambi] = 0.0f;
+					Gains[3 * NumAmbi + Ambi] = Ambi % 2 ? -0.0f : 0.0f;
+				}
+				if (Case.BadChannel >= 0)
+				{
+					Input[size_t(NumFrames - 1) * Case.NumInputs + Case.BadChannel] = Case.BadSample;
+				}
+				std::vector<float> Expected(size_t(NumFrames) * NumAmbi);
+				std::vector<float> Output(Expected.size(), Unwritten);
+				Reference::EncodeMix(NumFrames, Case.NumInputs, Input.data(), NumAmbi, Gains.data(), Expected.data());
+				Mix()(NumFrames, Case.NumInputs, Input.data(), NumAmbi, Gains.data(), Output.data());
+				for (size_t Index = 0; Index < Output.size(); ++Index)
+				{
+					ASSERT_TRUE(SameBits(Expected[Index], Output[Index]))
+						<< Case.NumInputs << " inputs, bad channel " << Case.BadChannel << ", " << NumAmbi
+						<< " channels, " << NumFrames << " frames, sample " << Index;
+				}
+				if (Case.BadChannel >= 0)
+				{
+					EXPECT_TRUE(std::isnan(Output.back()));
+				}
+				++NumChecked;
+			}
+		}
+	}
+	EXPECT_EQ(NumChecked, 6 * 6 * 3);
 }
 
 TEST_P(EncodeMixKernel, EmptyCountsWriteNothingOrZeros)
@@ -216,9 +288,9 @@ TEST_P(EncodeMixKernel, EmptyCountsWriteNothingOrZeros)
 	{
 		std::vector<float> Output(2 * NumAmbi + 1, Unwritten);
 		// No rows or no columns: nothing is written.
-		SoundFieldRendering::EncodeMatrixMultiply(0, 2, Input, NumAmbi, Gains, Output.data());
-		SoundFieldRendering::EncodeMatrixMultiply(2, 2, Input, 0, Gains, Output.data());
-		SoundFieldRendering::EncodeMatrixMultiply(-1, 2, Input, -4, Gains, Output.data());
+		Mix()(0, 2, Input, NumAmbi, Gains, Output.data());
+		Mix()(2, 2, Input, 0, Gains, Output.data());
+		Mix()(-1, 2, Input, -4, Gains, Output.data());
 		for (float Sample : Output)
 		{
 			ASSERT_TRUE(IsUnwritten(Sample));
@@ -227,7 +299,7 @@ TEST_P(EncodeMixKernel, EmptyCountsWriteNothingOrZeros)
 		for (const int InnerCount : {0, -3})
 		{
 			std::fill(Output.begin(), Output.end(), Unwritten);
-			SoundFieldRendering::EncodeMatrixMultiply(2, InnerCount, Input, NumAmbi, Gains, Output.data());
+			Mix()(2, InnerCount, Input, NumAmbi, Gains, Output.data());
 			for (int Index = 0; Index < 2 * NumAmbi; ++Index)
 			{
 				ASSERT_TRUE(SameBits(0.0f, Output[Index])) << NumAmbi << " channels, inner count " << InnerCount;
@@ -240,6 +312,10 @@ TEST_P(EncodeMixKernel, EmptyCountsWriteNothingOrZeros)
 TEST_P(EncodeMixKernel, EncoderOutputIsTheBlockTimesItsGains)
 {
 	// The whole encoder at this level: a 7.1.4 block with special samples, orders 0 to 6.
+	if (GetParam().bSixteenLanesOnAvx2)
+	{
+		GTEST_SKIP() << "the encoder runs the module's levels only";
+	}
 	const auto Layout = TestSupport::MakeLayout({{0, 330, 0, 1}, {1, 30, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1},
 		{4, 210, 0, 1}, {5, 150, 0, 1}, {9, 250, 0, 1}, {10, 110, 0, 1}, {0, 315, 45, 1}, {1, 45, 45, 1},
 		{4, 225, 45, 1}, {5, 135, 45, 1}});
@@ -265,5 +341,48 @@ TEST_P(EncodeMixKernel, EncoderOutputIsTheBlockTimesItsGains)
 		{
 			ASSERT_TRUE(SameBits(Expected[Index], Packet.AudioBuffer[Index])) << "order " << Order << ", sample " << Index;
 		}
+	}
+}
+
+TEST(EncoderOutput, EverySampleIsWrittenEvenInReusedStorage)
+{
+	// The encoder leaves the output's storage unfilled for the mix to write: a packet whose
+	// storage held other samples must come out with the mix alone, or zeros without directions.
+	const auto Layout = TestSupport::MakeLayout({{0, 330, 0, 1}, {3, 0, 0, 1}, {1, 30, 0, 1}});
+	FTestNumbers Numbers(91);
+	const std::vector<float> Samples = Numbers.Fill(3 * 50, 0);
+	AlignedFloatBuffer Input;
+	Input.Append(Samples.data(), static_cast<int32>(Samples.size()));
+	FAmbisonicsSoundfieldSettings Settings;
+	Settings.Order = 3;
+	FSoundFieldEncoder Encoder;
+	FAmbisonicsSoundfieldBuffer Packet;
+	for (int Index = 0; Index < 50 * 16; ++Index)
+	{
+		Packet.AudioBuffer.Add(Unwritten);
+	}
+
+	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, TestSupport::Positions(Layout), Settings, Packet);
+	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
+	std::vector<float> Expected(50 * 16);
+	Reference::EncodeMix(50, 3, Samples.data(), 16, Encoder.EncodingGains.GetData(), Expected.data());
+	for (int Index = 0; Index < 50 * 16; ++Index)
+	{
+		ASSERT_TRUE(SameBits(Expected[Index], Packet.AudioBuffer[Index])) << "sample " << Index;
+	}
+
+	for (float& Sample : Packet.AudioBuffer)
+	{
+		Sample = Unwritten;
+	}
+	FSoundfieldSpeakerPositionalData NoDirections = TestSupport::Positions(Layout);
+	NoDirections.ChannelPositions = nullptr;
+	const FScopedCheckRecorder Recorder;
+	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, NoDirections, Settings, Packet);
+	EXPECT_EQ(Recorder.Count("InputPositions.ChannelPositions"), 1);
+	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
+	for (float Sample : Packet.AudioBuffer)
+	{
+		ASSERT_TRUE(SameBits(0.0f, Sample));
 	}
 }

@@ -1,26 +1,47 @@
-// A test fixture run once per kernel level: it forces the level for the test and restores the
-// level chosen at load afterwards. A level this build or CPU lacks is skipped, never passed.
+// A test fixture run once per kernel target: each of the module's kernel levels, forced for the
+// test and restored afterwards, and the 16-lane code built for AVX2 (SixteenLaneKernels.h). A
+// target this build or CPU lacks is skipped, never passed.
 #pragma once
 
 #include "Kernels/KernelLevel.h"
+#include "SixteenLaneKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace KernelTesting
 {
-	class FKernelLevelTest : public testing::TestWithParam<SoundFieldRendering::EKernelLevel>
+	struct FKernelTarget
+	{
+		SoundFieldRendering::EKernelLevel Level;
+		bool bSixteenLanesOnAvx2 = false; // run the 16-lane build instead of the level's kernels
+	};
+
+	inline const FKernelTarget AllKernelTargets[] = {
+		{SoundFieldRendering::EKernelLevel::Baseline},
+		{SoundFieldRendering::EKernelLevel::Avx2},
+		{SoundFieldRendering::EKernelLevel::Avx512},
+		{SoundFieldRendering::EKernelLevel::Avx2, true},
+	};
+
+	class FKernelLevelTest : public testing::TestWithParam<FKernelTarget>
 	{
 	protected:
 		void SetUp() override
 		{
-			if (!SoundFieldRendering::IsKernelLevelAvailable(GetParam()))
+			const FKernelTarget& Target = GetParam();
+			if (!SoundFieldRendering::IsKernelLevelAvailable(Target.Level))
 			{
-				GTEST_SKIP() << "this CPU or build has no " << SoundFieldRendering::GetKernelLevelName(GetParam())
+				GTEST_SKIP() << "this CPU or build has no " << SoundFieldRendering::GetKernelLevelName(Target.Level)
 							 << " kernels";
 			}
-			ASSERT_TRUE(SoundFieldRendering::SetKernelLevelForTesting(GetParam()));
+			if (Target.bSixteenLanesOnAvx2 && !SixteenLaneKernels())
+			{
+				GTEST_SKIP() << "no 16-lane build for this processor";
+			}
+			ASSERT_TRUE(SoundFieldRendering::SetKernelLevelForTesting(Target.Level));
 		}
 
 		void TearDown() override
@@ -29,13 +50,23 @@ namespace KernelTesting
 		}
 	};
 
-	inline std::string LevelName(const testing::TestParamInfo<SoundFieldRendering::EKernelLevel>& Info)
+	inline std::string NameOf(const FKernelTarget& Target)
 	{
-		return SoundFieldRendering::GetKernelLevelName(Info.param);
+		return Target.bSixteenLanesOnAvx2 ? "sixteen_lanes_on_avx2" : SoundFieldRendering::GetKernelLevelName(Target.Level);
+	}
+
+	inline std::string TargetName(const testing::TestParamInfo<FKernelTarget>& Info)
+	{
+		return NameOf(Info.param);
+	}
+
+	inline void PrintTo(const FKernelTarget& Target, std::ostream* Stream)
+	{
+		*Stream << NameOf(Target);
 	}
 }
 
-// Runs the fixture's tests at every level there is.
-#define SFR_INSTANTIATE_FOR_EVERY_KERNEL_LEVEL(Fixture) \
-	INSTANTIATE_TEST_SUITE_P(Levels, Fixture, testing::ValuesIn(SoundFieldRendering::AllKernelLevels), \
-		KernelTesting::LevelName)
+// Runs the fixture's tests on every kernel target there is.
+#define SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(Fixture) \
+	INSTANTIATE_TEST_SUITE_P(Levels, Fixture, testing::ValuesIn(KernelTesting::AllKernelTargets), \
+		KernelTesting::TargetName)

@@ -5,6 +5,7 @@
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace SoundFieldRendering;
@@ -41,7 +42,8 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 	EncodingGains.Reset();
 	EncodingGains.AddZeroed(NumInputChannels * NumAmbiChannels);
 	OutputData.AudioBuffer.Reset();
-	OutputData.AudioBuffer.AddZeroed(NumFrames * NumAmbiChannels);
+	// The mix at the end writes every sample; only the return without directions fills zeros.
+	OutputData.AudioBuffer.AddUninitialized(NumFrames * NumAmbiChannels);
 	OutputData.NumChannels = NumAmbiChannels;
 	OutputData.Rotation = Vy::Math::TQuat<double>::Identity;
 
@@ -50,7 +52,12 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 	const TArray<FSpeakerPositionInfo>* Positions = InputPositions.ChannelPositions;
 	if (!VY_CHECK(InputPositions.ChannelPositions))
 	{
-		return; // no directions: the output stays silent
+		// No directions: the output is silent.
+		if (OutputData.AudioBuffer.Num() > 0)
+		{
+			std::memset(OutputData.AudioBuffer.GetData(), 0, sizeof(float) * OutputData.AudioBuffer.Num());
+		}
+		return;
 	}
 
 	// The row scale counts ambisonic channels, not inputs.

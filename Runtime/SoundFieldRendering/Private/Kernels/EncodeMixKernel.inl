@@ -1,85 +1,144 @@
 // The encoder's mix: Result[f·NumColumns + j] = Σk Left[f·InnerCount + k] · Right[k·NumColumns + j].
 // Vectorised across the ambisonic channels j of a frame, several frames at a time so that each
-// gain vector loaded serves all of them. Every output still starts at 0 and adds its products
+// gain vector loaded serves all of them. Every output still starts at +0 and adds its products
 // in ascending k, one rounding per multiply and per add and nothing fused, so every level gives
 // the bits of the plain loop.
 
-// Vector width for rows of NumAmbi channels: the widest the level has that fits in a row.
-constexpr int32 EncodeLanes(int32 NumAmbi)
-{
-	return NumAmbi >= MaxLanes ? MaxLanes : NumAmbi >= 8 ? 8 : 4;
-}
+// Inputs listed beyond this count are all used (the list lives on the stack).
+constexpr int32 MaxListedInputs = 64;
 
-// Start of vector Chunk within a row: back to back, with the last one ending at the row's
-// end. The last may overlap the one before it; both hold the same sums there, so the overlap
-// is stored twice with equal values and nothing past the row is touched.
-constexpr int32 ChunkStart(int32 Chunk, int32 NumChunks, int32 NumAmbi, int32 Lanes)
+// Writes the inputs whose products can change a sum, ascending, and returns their count. A row
+// of zero gains (of either sign) gives x · ±0 = ±0 for every finite sample x, and adding ±0
+// leaves a sum that starts at +0 exactly as it was (such a sum is never −0), so that row is
+// left out, unless its channel holds an infinity or a NaN in this block: their products are NaN.
+// The low-frequency channel and, beside other channels, the centre have such rows.
+int32 ListUsedInputs(int32 NumFrames, const float* Input, int32 NumInputs, int32 NumAmbi, const float* Gains,
+	int32* OutUsed)
 {
-	return Chunk == NumChunks - 1 ? NumAmbi - Lanes : Chunk * Lanes;
-}
-
-// NumFramesAtOnce frames of NumAmbi channels; the sums stay in registers over all inputs.
-template <int32 NumAmbi, int32 NumFramesAtOnce>
-void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float* Output)
-{
-	constexpr int32 Lanes = EncodeLanes(NumAmbi);
-	constexpr int32 NumChunks = (NumAmbi + Lanes - 1) / Lanes;
-	using V = TVec<Lanes>;
-
-	// The constant loops are unrolled in full so that the sums live in registers.
-	V Sum[NumFramesAtOnce][NumChunks] = {};
+	int32 NumUsed = 0;
 	for (int32 In = 0; In < NumInputs; ++In)
 	{
-		const float* GainRow = Gains + static_cast<int64>(In) * NumAmbi;
-#pragma GCC unroll 16
-		for (int32 Chunk = 0; Chunk < NumChunks; ++Chunk)
+		const float* Row = Gains + static_cast<int64>(In) * NumAmbi;
+		bool bUsed = false;
+		for (int32 Ambi = 0; Ambi < NumAmbi && !bUsed; ++Ambi)
 		{
-			const V Gain = LoadVector<V>(GainRow + ChunkStart(Chunk, NumChunks, NumAmbi, Lanes));
+			bUsed = Row[Ambi] != 0.0f;
+		}
+		for (int32 Frame = 0; Frame < NumFrames && !bUsed; ++Frame)
+		{
+			bUsed = !__builtin_isfinite(Input[static_cast<int64>(Frame) * NumInputs + In]);
+		}
+		if (bUsed)
+		{
+			OutUsed[NumUsed++] = In;
+		}
+	}
+	return NumUsed;
+}
+
+// How a row of NumAmbi channels (at least 4) is cut into vectors: NumMain vectors of MainLanes
+// back to back from channel 0, then, if channels remain, one vector of TailLanes ending at the
+// row's end. The tail may overlap the last main vector; both hold the same sums there, so the
+// overlap is stored twice with equal values and nothing past the row is touched.
+template <int32 NumAmbi>
+struct TRowCut
+{
+	static constexpr int32 MainLanes = NumAmbi >= MaxLanes ? MaxLanes : NumAmbi >= 8 ? 8 : 4;
+	static constexpr int32 NumMain = NumAmbi / MainLanes;
+	static constexpr int32 Rest = NumAmbi - NumMain * MainLanes;
+	static constexpr bool bTail = Rest > 0;
+	static constexpr int32 TailLanes = Rest <= 4 ? 4 : Rest <= 8 ? 8 : 16;
+	static constexpr int32 TailStart = NumAmbi - TailLanes;
+	static constexpr int32 NumVectors = NumMain + (bTail ? 1 : 0);
+};
+
+// NumFramesAtOnce frames of NumAmbi channels over the used inputs; the sums stay in registers
+// (the constant loops are unrolled in full).
+template <int32 NumAmbi, int32 NumFramesAtOnce>
+void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float* Output, const int32* Used,
+	int32 NumUsed)
+{
+	using FCut = TRowCut<NumAmbi>;
+	using VMain = TVec<FCut::MainLanes>;
+	using VTail = TVec<FCut::TailLanes>;
+
+	VMain Main[NumFramesAtOnce][FCut::NumMain] = {};
+	VTail Tail[NumFramesAtOnce] = {};
+	for (int32 Index = 0; Index < NumUsed; ++Index)
+	{
+		const int32 In = Used[Index];
+		const float* Row = Gains + static_cast<int64>(In) * NumAmbi;
+		float Sample[NumFramesAtOnce];
+#pragma GCC unroll 16
+		for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+		{
+			Sample[Frame] = Input[static_cast<int64>(Frame) * NumInputs + In];
+		}
+#pragma GCC unroll 16
+		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+		{
+			const VMain Gain = LoadVector<VMain>(Row + Vector * FCut::MainLanes);
 #pragma GCC unroll 16
 			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 			{
-				Sum[Frame][Chunk] = Sum[Frame][Chunk] + Input[static_cast<int64>(Frame) * NumInputs + In] * Gain;
+				Main[Frame][Vector] = Main[Frame][Vector] + Sample[Frame] * Gain;
+			}
+		}
+		if constexpr (FCut::bTail)
+		{
+			const VTail Gain = LoadVector<VTail>(Row + FCut::TailStart);
+#pragma GCC unroll 16
+			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+			{
+				Tail[Frame] = Tail[Frame] + Sample[Frame] * Gain;
 			}
 		}
 	}
 #pragma GCC unroll 16
 	for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 	{
+		float* FrameOutput = Output + Frame * NumAmbi;
 #pragma GCC unroll 16
-		for (int32 Chunk = 0; Chunk < NumChunks; ++Chunk)
+		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
 		{
-			StoreVector(Output + Frame * NumAmbi + ChunkStart(Chunk, NumChunks, NumAmbi, Lanes), Sum[Frame][Chunk]);
+			StoreVector(FrameOutput + Vector * FCut::MainLanes, Main[Frame][Vector]);
+		}
+		if constexpr (FCut::bTail)
+		{
+			StoreVector(FrameOutput + FCut::TailStart, Tail[Frame]);
 		}
 	}
 }
 
 // A whole block for a channel count known at compile time (the orders 1 to 5).
 template <int32 NumAmbi>
-void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const float* Gains, float* Output)
+void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const float* Gains, float* Output,
+	const int32* Used, int32 NumUsed)
 {
-	constexpr int32 NumChunks = (NumAmbi + EncodeLanes(NumAmbi) - 1) / EncodeLanes(NumAmbi);
-	constexpr int32 ByBudget = AccumulatorBudget / NumChunks;
+	constexpr int32 ByBudget = AccumulatorBudget / TRowCut<NumAmbi>::NumVectors;
 	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 4 ? 4 : ByBudget;
 
 	int32 Frame = 0;
 	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
 	{
 		EncodeFrames<NumAmbi, FramesAtOnce>(Input + static_cast<int64>(Frame) * NumInputs, NumInputs, Gains,
-			Output + static_cast<int64>(Frame) * NumAmbi);
+			Output + static_cast<int64>(Frame) * NumAmbi, Used, NumUsed);
 	}
 	for (; Frame < NumFrames; ++Frame)
 	{
 		EncodeFrames<NumAmbi, 1>(Input + static_cast<int64>(Frame) * NumInputs, NumInputs, Gains,
-			Output + static_cast<int64>(Frame) * NumAmbi);
+			Output + static_cast<int64>(Frame) * NumAmbi, Used, NumUsed);
 	}
 }
 
-// Any other channel count (order 0, counts of no order, orders above 5): one frame at a time,
-// four channels per vector, the narrowest rows in scalar.
+// Any other channel count (order 0, counts of no order, orders above 5) and more inputs than
+// are listed: one frame at a time, four channels per vector, the narrowest rows in scalar.
+// Used null means every input.
 void EncodeBlockAnyWidth(int32 NumFrames, const float* Input, int32 NumInputs, int32 NumAmbi, const float* Gains,
-	float* Output)
+	float* Output, const int32* Used, int32 NumUsed)
 {
 	using V = TVec<4>;
+	const int32 NumVectors = (NumAmbi + 3) / 4;
 	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 	{
 		const float* FrameInput = Input + static_cast<int64>(Frame) * NumInputs;
@@ -89,21 +148,23 @@ void EncodeBlockAnyWidth(int32 NumFrames, const float* Input, int32 NumInputs, i
 			for (int32 Ambi = 0; Ambi < NumAmbi; ++Ambi)
 			{
 				float Sum = 0.0f;
-				for (int32 In = 0; In < NumInputs; ++In)
+				for (int32 Index = 0; Index < NumUsed; ++Index)
 				{
+					const int32 In = Used ? Used[Index] : Index;
 					Sum = Sum + FrameInput[In] * Gains[static_cast<int64>(In) * NumAmbi + Ambi];
 				}
 				FrameOutput[Ambi] = Sum;
 			}
 			continue;
 		}
-		const int32 NumChunks = (NumAmbi + 3) / 4;
-		for (int32 Chunk = 0; Chunk < NumChunks; ++Chunk)
+		for (int32 Vector = 0; Vector < NumVectors; ++Vector)
 		{
-			const int32 Start = ChunkStart(Chunk, NumChunks, NumAmbi, 4);
+			// The last vector ends at the row's end, overlapping the one before it if need be.
+			const int32 Start = Vector == NumVectors - 1 ? NumAmbi - 4 : Vector * 4;
 			V Sum = {};
-			for (int32 In = 0; In < NumInputs; ++In)
+			for (int32 Index = 0; Index < NumUsed; ++Index)
 			{
+				const int32 In = Used ? Used[Index] : Index;
 				Sum = Sum + FrameInput[In] * LoadVector<V>(Gains + static_cast<int64>(In) * NumAmbi + Start);
 			}
 			StoreVector(FrameOutput + Start, Sum);
@@ -115,19 +176,25 @@ void EncodeMix(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColu
 {
 	// No inner terms: every sum is its starting 0.
 	const int32 NumInputs = InnerCount > 0 ? InnerCount : 0;
+	if (NumInputs > MaxListedInputs)
+	{
+		return EncodeBlockAnyWidth(NumRows, Left, NumInputs, NumColumns, Right, Result, nullptr, NumInputs);
+	}
+	int32 Used[MaxListedInputs];
+	const int32 NumUsed = ListUsedInputs(NumRows, Left, NumInputs, NumColumns, Right, Used);
 	switch (NumColumns)
 	{
 	case 4:
-		return EncodeBlock<4>(NumRows, Left, NumInputs, Right, Result);
+		return EncodeBlock<4>(NumRows, Left, NumInputs, Right, Result, Used, NumUsed);
 	case 9:
-		return EncodeBlock<9>(NumRows, Left, NumInputs, Right, Result);
+		return EncodeBlock<9>(NumRows, Left, NumInputs, Right, Result, Used, NumUsed);
 	case 16:
-		return EncodeBlock<16>(NumRows, Left, NumInputs, Right, Result);
+		return EncodeBlock<16>(NumRows, Left, NumInputs, Right, Result, Used, NumUsed);
 	case 25:
-		return EncodeBlock<25>(NumRows, Left, NumInputs, Right, Result);
+		return EncodeBlock<25>(NumRows, Left, NumInputs, Right, Result, Used, NumUsed);
 	case 36:
-		return EncodeBlock<36>(NumRows, Left, NumInputs, Right, Result);
+		return EncodeBlock<36>(NumRows, Left, NumInputs, Right, Result, Used, NumUsed);
 	default:
-		return EncodeBlockAnyWidth(NumRows, Left, NumInputs, NumColumns, Right, Result);
+		return EncodeBlockAnyWidth(NumRows, Left, NumInputs, NumColumns, Right, Result, Used, NumUsed);
 	}
 }
