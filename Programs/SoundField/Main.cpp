@@ -175,6 +175,21 @@ int main(int argc, char** argv)
 
 	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
 
+	// A first word that is no option and no command would otherwise be reported as a missing
+	// command.
+	if (argc > 1 && argv[1][0] != '-' && App.get_subcommands([&](const CLI::App* Command) {
+			return Command->get_name() == argv[1];
+		}).empty())
+	{
+		std::string Names;
+		for (const CLI::App* Command : App.get_subcommands({}))
+		{
+			Names += (Names.empty() ? "" : ", ") + Command->get_name();
+		}
+		std::fprintf(stderr, "soundfield: unknown command '%s' (commands: %s)\n", argv[1], Names.c_str());
+		return 2;
+	}
+
 	try
 	{
 		App.parse(argc, argv);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -63,11 +64,12 @@ namespace
 		return errno == 0 && End != Token.c_str() && *End == '\0' && std::isfinite(OutValue);
 	}
 
+	// The largest named layout holding the id decides its place (mono puts front left ahead).
 	std::optional<FSpeakerPositionInfo> FindPlaceOfChannel(int32 Channel)
 	{
-		for (const FNamedLayout& Named : NamedLayouts)
+		for (auto Named = std::rbegin(NamedLayouts); Named != std::rend(NamedLayouts); ++Named)
 		{
-			if (const std::optional<FSpeakerLayout> Layout = FindDefaultLayout(Named.NumChannels))
+			if (const std::optional<FSpeakerLayout> Layout = FindDefaultLayout(Named->NumChannels))
 			{
 				for (const FSpeakerPositionInfo& Speaker : Layout->Speakers)
 				{
@@ -204,6 +206,19 @@ FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& Sourc
 
 FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, const std::string& Name)
 {
+	// The mask of a default layout stands for that layout (5.1 has its rear pair at the sides).
+	if (std::optional<FSpeakerLayout> Default = FindDefaultLayout(static_cast<int32>(ChannelIds.size())))
+	{
+		bool bSameChannels = true;
+		for (int32 Index = 0; Index < Default->Speakers.Num(); ++Index)
+		{
+			bSameChannels = bSameChannels && Default->Speakers[Index].Channel == ChannelIds[Index];
+		}
+		if (bSameChannels)
+		{
+			return *Default;
+		}
+	}
 	FSpeakerLayout Layout{Name, {}};
 	for (const int32 Channel : ChannelIds)
 	{

@@ -37,8 +37,10 @@ FSpeakerLayout ResolveLayout(const std::string& NameOrFile);
 // line for anything else.
 FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& SourceName);
 
-// The speakers of these channel ids at their usual places: the place an id has in the named
-// layouts, else the common place of that speaker. Throws FProgramError for an id without one.
+// The speakers of these channel ids: the default layout for their count when it has exactly
+// these ids, else each speaker at its usual place (the place its id has in the largest named
+// layout holding it, else the common place of that speaker). Throws FProgramError for an id
+// without a place.
 FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, const std::string& Name);
 
 // "FL", "FR", "FC", "LFE", ... for the WAVEFORMATEXTENSIBLE ids 0 to 17, "ch<id>" otherwise.

@@ -1,0 +1,85 @@
+// A run that fails while writing leaves neither a partial file nor its temporary file, and an
+// older file of the same name keeps its content.
+#include "ProgramTestSupport.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ProgramTest;
+
+namespace
+{
+	class SoundFieldProgramOutputSafety : public FProgramTest
+	{
+	};
+
+	std::string ReadBytes(const std::filesystem::path& File)
+	{
+		std::ifstream Stream(File, std::ios::binary);
+		std::ostringstream Bytes;
+		Bytes << Stream.rdbuf();
+		return Bytes.str();
+	}
+}
+
+TEST_F(SoundFieldProgramOutputSafety, AWriteThatFailsHalfwayLeavesNoPartialFile)
+{
+	// 8000 frames of order 3 take 512 kB; the file size limit stops the write at 64 kB.
+	WriteAudio(Path("mono.wav"), MakeSine(8000, 440.0, 0.5f));
+	const FRunResult Result = Run({"pan", "mono.wav", "-o", "out.wav", "--order", "3"}, FRunLimits{64 * 1024});
+	EXPECT_EQ(Result.ExitCode, 1);
+	EXPECT_NE(Result.Err.find("cannot write 'out.wav'"), std::string::npos) << Result.Err;
+	EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
+	EXPECT_EQ(ListFiles(), std::vector<std::string>{"mono.wav"});
+}
+
+TEST_F(SoundFieldProgramOutputSafety, AFailedRunKeepsTheOlderFileOfThatName)
+{
+	WriteAudio(Path("mono.wav"), MakeSine(8000, 440.0, 0.5f));
+	std::ofstream(Path("out.wav")) << "an older result";
+	const FRunResult Result = Run({"pan", "mono.wav", "-o", "out.wav", "--order", "3"}, FRunLimits{64 * 1024});
+	EXPECT_EQ(Result.ExitCode, 1);
+	EXPECT_EQ(ReadBytes(Path("out.wav")), "an older result");
+	EXPECT_EQ(ListFiles(), (std::vector<std::string>{"mono.wav", "out.wav"}));
+
+	// A run that succeeds replaces it.
+	RunOk({"pan", "mono.wav", "-o", "out.wav", "--order", "1"});
+	EXPECT_EQ(ReadAudio(Path("out.wav")).NumChannels, 4);
+	EXPECT_EQ(ListFiles(), (std::vector<std::string>{"mono.wav", "out.wav"}));
+}
+
+TEST_F(SoundFieldProgramOutputSafety, AnInterruptedRunRemovesItsTemporaryFile)
+{
+	// One-frame blocks of order 5 to 7.1.4 keep the program busy for a while; it is
+	// interrupted once its temporary file exists, and removes the file before dying of the
+	// signal.
+	WriteAudio(Path("field.wav"), MakeConstant(36, 48000, 0.01f));
+	const pid_t Child = fork();
+	if (Child == 0)
+	{
+		if (chdir(Directory.c_str()) == 0)
+		{
+			execl(SOUNDFIELD_PROGRAM, SOUNDFIELD_PROGRAM, "decode", "field.wav", "-o", "out.wav", "--layout", "7.1.4",
+				"--block", "1", "-q", static_cast<char*>(nullptr));
+		}
+		_exit(127);
+	}
+	bool bSawTemporary = false;
+	for (int Attempt = 0; Attempt < 5000 && !bSawTemporary; ++Attempt)
+	{
+		for (const std::string& Name : ListFiles())
+		{
+			bSawTemporary = bSawTemporary || Name.rfind("out.wav.partial-", 0) == 0;
+		}
+		usleep(200);
+	}
+	kill(Child, SIGINT);
+	int Status = 0;
+	waitpid(Child, &Status, 0);
+	ASSERT_TRUE(bSawTemporary);
+	EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << Status;
+	EXPECT_EQ(ListFiles(), std::vector<std::string>{"field.wav"});
+}
