@@ -8,6 +8,7 @@
 #include "MainMixerDevice.h"
 #include "Misc/CheckRecorder.h"
 #include "Reference/DecodeReference.h"
+#include "SevenOneTestSupport.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 
@@ -129,6 +130,63 @@ TEST(EndToEnd, SevenOneFourHeightsSeeTheElevationOfTheField)
 		for (int Speaker = 8; Speaker < 12; ++Speaker)
 		{
 			EXPECT_EQ(Output.GetData()[Frame * 12 + Speaker], Height);
+		}
+	}
+}
+
+TEST(EndToEnd, EncodedBlockDecodesThroughSevenOneToDefaultLayouts)
+{
+	// Any order reaches the 7.1 path through its first-order part; after a settling block the
+	// device block is the mixdown of the steady intermediate.
+	TestSupport::FMainMixerDevice Main;
+	std::mt19937 Random(77);
+	const TArray<FSpeakerPositionInfo> Source = TestSupport::SevenOne();
+	constexpr int NumFrames = 32;
+	for (int Order = 1; Order <= 5; ++Order)
+	{
+		FAmbisonicsSoundfieldSettings Settings;
+		Settings.Order = Order;
+		FSoundFieldEncoder Encoder;
+		FAmbisonicsSoundfieldBuffer Encoded;
+		Encoder.EncodeAudioDirectlyFromOutputPositions(ToBuffer(RandomSamples(NumFrames * 8, Random())), Positions(Source),
+			Settings, Encoded);
+		FAmbisonicsSoundfieldBuffer Carried = CarryThroughThePipeline(Encoded);
+		Carried.Rotation = AxisAngle(0, 0, 1, 20); // the packet's own orientation
+		const int NumAmbiChannels = Encoded.NumChannels;
+
+		for (int NumSpeakers : {2, 6, 8, 12})
+		{
+			const TArray<FSpeakerPositionInfo>& Layout = *FSoundFieldDecoder::GetDefaultChannelPositions(NumSpeakers);
+			const auto Device = AxisAngle(0, 1, 0, -10);
+			FScopedCheckRecorder Recorder;
+			FSoundFieldDecoder Decoder;
+			AlignedFloatBuffer Output;
+			Output.AddZeroed(NumFrames * NumSpeakers);
+			Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Carried, Positions(Layout, Device), Output);
+			Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Carried, Positions(Layout, Device), Output);
+			EXPECT_TRUE(Recorder.IsEmpty());
+
+			const auto Gains = SevenOneTest::RotatedGains(Decoder.VirtualSpeakerGains, Reference::Multiply(Device, Carried.Rotation));
+			const auto Intermediate = Reference::SteadySevenOne(ToVector(Encoded.AudioBuffer), NumAmbiChannels, NumFrames, Gains);
+			AlignedFloatBuffer Map;
+			ASSERT_TRUE(Audio::FMixerDevice::Get2DChannelMap(false, 8, NumSpeakers, false, Map));
+			for (int Frame = 0; Frame < NumFrames; ++Frame)
+			{
+				for (int Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+				{
+					float Expected = Intermediate[Frame * 8 + Speaker % 8];
+					if (NumSpeakers != 8)
+					{
+						Expected = 0.0f;
+						for (int Channel = 0; Channel < 8; ++Channel)
+						{
+							Expected += Intermediate[Frame * 8 + Channel] * Map.GetData()[Channel * NumSpeakers + Speaker];
+						}
+					}
+					ASSERT_TRUE(SameBits(Output.GetData()[Frame * NumSpeakers + Speaker], Expected))
+						<< "order " << Order << " to " << NumSpeakers << " frame " << Frame << " speaker " << Speaker;
+				}
+			}
 		}
 	}
 }

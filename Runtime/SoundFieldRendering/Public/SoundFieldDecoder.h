@@ -56,6 +56,27 @@ public:
 	void DecodeAudioDirectlyToDeviceOutputPositions(const FAmbisonicsSoundfieldBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData);
 
+	// Decodes the first-order part of InputData through virtual speakers 0 to 7 (FL, FR, FC, LFE,
+	// BL, BR, SL, SR) to an 8-channel intermediate and writes it to OutputData: directly for an
+	// 8-channel device, otherwise mixed down through the mixer's 8-to-N channel map
+	// (docs/Downmix.md). The orientation is OutputPositions.Rotation ⊗ InputData.Rotation; when
+	// its listener angle pair (−azimuth, π/2 − polar angle) moves by more than 1e-8 (or is not
+	// a number), the virtual speaker gains are rotated anew and glide linearly from the old ones
+	// across the block; otherwise the block is decoded steadily with the current gains. Empty
+	// input zeroes OutputData over its length and changes nothing else. Every frame contributes
+	// its first four channels, so orders 2 to 5 decode like their first-order part.
+	// Bad input, after its report:
+	//  - channel count not 4, 9, 16, 25 or 36: with four or more channels per frame the first
+	//    four are decoded; with fewer (none or negative) OutputData is zeroed and nothing else
+	//    changes;
+	//  - an 8-channel device whose OutputData holds fewer than 8 × NumFrames samples
+	//    ("OutputData.Num() >= NumFrames * 8"): only the whole frames that fit are written (a
+	//    glide still ends at its target); a longer OutputData keeps its further elements;
+	//  - a device count without a channel map (not 1, 2, 4, 6, 8 or 12): the mixdown reports
+	//    its missing gains and writes silence;
+	//  - gains left by the direct decode in another shape are never read as virtual speaker
+	//    gains: they count as a change and are rebuilt.
+	// Real-time: allocates only while its arrays grow (first calls, longer blocks).
 	void DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisonicsSoundfieldBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData);
 
@@ -97,6 +118,14 @@ public:
 	static void EvenOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio, int NumAmbiChannels,
 		float* SpeakerGains, float* OutputAudio);
 
+	// Add NumFrames 8-channel frames: sample r of frame f gains
+	// Σc SpeakerGains[n·r + c] · InputAudio[n·f + c] over the n channels of a frame, in groups of
+	// four summed in double left to right and added to the sample, which is rounded to float
+	// after each group. First order: n = 4 (NumAmbiChannels not read). Odd orders (16, 36):
+	// groups over every channel. Even orders (9, 25): groups over all channels but the last,
+	// whose product is added in single precision. NumOutputChannels is not read. They do nothing
+	// when a count they read is ≤ 0, and trust the caller for the array sizes (n·NumFrames
+	// input samples, 8·n gains, 8·NumFrames output samples). No allocation, no lock, any thread.
 	static void FirstOrderToSevenOneLoop(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio,
 		int32 NumAmbiChannels, float* SpeakerGains, float* OutputAudio);
 	static void OddOrderToSevenOneLoop(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio,

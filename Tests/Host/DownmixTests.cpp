@@ -1,0 +1,147 @@
+#include "DSP/ChannelDownmix.h"
+
+#include "HAL/Memory.h"
+#include "Misc/CheckRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+	AlignedFloatBuffer Random(int Num, unsigned Seed)
+	{
+		std::mt19937 Generator(Seed);
+		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
+		AlignedFloatBuffer Buffer;
+		for (int Index = 0; Index < Num; ++Index)
+		{
+			Buffer.Add(Sample(Generator));
+		}
+		return Buffer;
+	}
+
+	std::vector<float> ToVector(const AlignedFloatBuffer& Buffer)
+	{
+		return std::vector<float>(Buffer.GetData(), Buffer.GetData() + Buffer.Num());
+	}
+
+	// The mix of one frame and destination channel, summed in ascending source channel.
+	float PlainMix(const AlignedFloatBuffer& Source, int NumSource, int NumDest, const AlignedFloatBuffer& Gains,
+		int Frame, int Dest)
+	{
+		float Sum = 0.0f;
+		for (int Src = 0; Src < NumSource; ++Src)
+		{
+			Sum += Source.GetData()[Frame * NumSource + Src] * Gains.GetData()[Src * NumDest + Dest];
+		}
+		return Sum;
+	}
+
+	const char* const LengthCheck = "DestinationBuffer.Num() == NumFrames * NumDestChannels";
+}
+
+TEST(Downmix, WritesAndAddsTheMixOfEveryFrame)
+{
+	for (int NumDest : {1, 2, 6, 12})
+	{
+		constexpr int NumSource = 8, NumFrames = 19;
+		const auto Source = Random(NumSource * NumFrames, NumDest);
+		const auto Gains = Random(NumSource * NumDest, 100 + NumDest);
+		const auto Prefill = Random(NumFrames * NumDest, 200 + NumDest);
+
+		FScopedCheckRecorder Recorder;
+		AlignedFloatBuffer Written = Prefill;
+		Audio::DownmixBuffer(NumSource, NumDest, Source, Written, Gains.GetData());
+		AlignedFloatBuffer Summed = Prefill;
+		Audio::DownmixAndSumIntoBuffer(NumSource, NumDest, Source, Summed, Gains.GetData());
+		EXPECT_TRUE(Recorder.IsEmpty());
+
+		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (int Dest = 0; Dest < NumDest; ++Dest)
+			{
+				const float Mix = PlainMix(Source, NumSource, NumDest, Gains, Frame, Dest);
+				const int Index = Frame * NumDest + Dest;
+				EXPECT_EQ(Written.GetData()[Index], Mix);
+				EXPECT_EQ(Summed.GetData()[Index], Prefill.GetData()[Index] + Mix);
+			}
+		}
+	}
+}
+
+TEST(Downmix, TrailingPartialSourceFrameIsIgnored)
+{
+	const auto Source = Random(8 * 3 + 5, 1);
+	const auto Gains = Random(8 * 2, 2);
+	AlignedFloatBuffer Dest;
+	Dest.AddZeroed(3 * 2);
+	FScopedCheckRecorder Recorder;
+	Audio::DownmixBuffer(8, 2, Source, Dest, Gains.GetData());
+	EXPECT_TRUE(Recorder.IsEmpty());
+	EXPECT_EQ(Dest.GetData()[5], PlainMix(Source, 8, 2, Gains, 2, 1));
+}
+
+TEST(Downmix, WrongDestinationLengthIsReportedAndOnlyWholeFramesThatFitAreMixed)
+{
+	constexpr int NumFrames = 5;
+	const auto Source = Random(8 * NumFrames, 3);
+	const auto Gains = Random(8 * 2, 4);
+	for (int DestLength : {0, 1, 3, 7, 14})
+	{
+		const auto Prefill = Random(DestLength, 5);
+		AlignedFloatBuffer Written = Prefill, Summed = Prefill;
+		FScopedCheckRecorder Recorder;
+		Audio::DownmixBuffer(8, 2, Source, Written, Gains.GetData());
+		Audio::DownmixAndSumIntoBuffer(8, 2, Source, Summed, Gains.GetData());
+		EXPECT_EQ(Recorder.Count(LengthCheck), 2) << DestLength;
+		ASSERT_EQ(Written.Num(), DestLength); // never resized
+		ASSERT_EQ(Summed.Num(), DestLength);
+		const int Mixed = std::min(NumFrames, DestLength / 2) * 2;
+		for (int Index = 0; Index < DestLength; ++Index)
+		{
+			const float Before = Prefill.GetData()[Index];
+			const float Mix = Index < Mixed ? PlainMix(Source, 8, 2, Gains, Index / 2, Index % 2) : 0.0f;
+			EXPECT_EQ(Written.GetData()[Index], Index < Mixed ? Mix : Before) << DestLength << " #" << Index;
+			EXPECT_EQ(Summed.GetData()[Index], Index < Mixed ? Before + Mix : Before) << DestLength << " #" << Index;
+		}
+	}
+}
+
+TEST(Downmix, BadCountsOrNoGainsMixNothing)
+{
+	const auto Source = Random(16, 6);
+	const auto Gains = Random(16, 7);
+	const struct { int NumSource, NumDest; const float* Gains; const char* Check; } Cases[] = {
+		{0, 2, Gains.GetData(), "NumSourceChannels > 0"},
+		{-8, 2, Gains.GetData(), "NumSourceChannels > 0"},
+		{8, 0, Gains.GetData(), "NumDestChannels > 0"},
+		{8, -2, Gains.GetData(), "NumDestChannels > 0"},
+		{8, 2, nullptr, "Gains"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const auto Prefill = Random(4, 8);
+		AlignedFloatBuffer Written = Prefill, Summed = Prefill;
+		FScopedCheckRecorder Recorder;
+		Audio::DownmixBuffer(Case.NumSource, Case.NumDest, Source, Written, Case.Gains);
+		Audio::DownmixAndSumIntoBuffer(Case.NumSource, Case.NumDest, Source, Summed, Case.Gains);
+		EXPECT_EQ(Recorder.Count(Case.Check), 2) << Case.Check;
+		EXPECT_EQ(Recorder.GetReports().size(), 2u);
+		EXPECT_EQ(ToVector(Written), std::vector<float>(4, 0.0f)); // silence written
+		EXPECT_EQ(ToVector(Summed), ToVector(Prefill));            // nothing added
+	}
+}
+
+TEST(Downmix, AllocatesNothing)
+{
+	const auto Source = Random(8 * 512, 9);
+	const auto Gains = Random(8 * 6, 10);
+	AlignedFloatBuffer Dest;
+	Dest.AddZeroed(6 * 512);
+	FScopedAllocationCounter Counter;
+	Audio::DownmixAndSumIntoBuffer(8, 6, Source, Dest, Gains.GetData());
+	Audio::DownmixBuffer(8, 6, Source, Dest, Gains.GetData());
+	EXPECT_EQ(Counter.Allocations(), 0u);
+}
