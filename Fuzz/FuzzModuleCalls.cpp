@@ -34,7 +34,9 @@ namespace
 		{
 		case 0: return Data.ConsumeIntegralInRange(-2, Typical);
 		case 1: return Data.PickValueInArray({4, 9, 16, 25, 36, 1, 2, 6, 8, 12});
-		case 2: return Data.ConsumeIntegral<int32>();
+		// Extremes whose products with other counts overflow 32 bits, and large counts that a
+		// corrupt stream may carry; arbitrary mid-size counts only ask for legitimately huge work.
+		case 2: return Data.PickValueInArray({-2147483647 - 1, -1, 2147483647, 65536, 46341});
 		default: return Data.ConsumeIntegralInRange(0, 64);
 		}
 	}
@@ -73,7 +75,10 @@ namespace
 			Speaker.Elevation = Data.ConsumeBool() ? Data.ConsumeFloatingPointInRange(-90.0f, 90.0f) : AnyFloat(Data);
 			Out.List.Add(Speaker);
 		}
-		Out.Data.NumChannels = Data.ConsumeBool() ? NumEntries : AnyCount(Data, 40);
+		// Layouts come from the host: their counts are plausible or plainly invalid. (Work and
+		// memory follow the counts a caller passes, so absurd but valid ones are not fuzzed.)
+		Out.Data.NumChannels = Data.ConsumeBool() ? NumEntries
+			: (Data.ConsumeBool() ? Data.ConsumeIntegralInRange(-2, 64) : Data.PickValueInArray({-2147483647 - 1, -1}));
 		Out.Data.ChannelPositions = Data.ConsumeIntegralInRange(0, 7) == 0 ? nullptr : &Out.List;
 		Out.Data.Rotation = {AnyDouble(Data), AnyDouble(Data), AnyDouble(Data), AnyDouble(Data)};
 	}
