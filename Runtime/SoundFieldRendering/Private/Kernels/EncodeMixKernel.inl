@@ -4,7 +4,7 @@
 // in ascending k, one rounding per multiply and per add and nothing fused, so every level gives
 // the bits of the plain loop.
 
-// Inputs listed beyond this count are all used (the list lives on the stack).
+// With more inputs than this, every input is used: the list of used inputs lives on the stack.
 constexpr int32 MaxListedInputs = 64;
 
 // Writes the inputs whose products can change a sum, ascending, and returns their count. A row

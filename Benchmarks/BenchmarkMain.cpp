@@ -1,0 +1,198 @@
+// The benchmarks' entry point. Runs the registered benchmarks (Google Benchmark's flags apply),
+// prints the usual line per benchmark on stderr as it goes and ends with a summary table on
+// stdout: per case the cost of one block for the kernel, the plain reference and the peer, the
+// kernel's frames per second and streams per core at 48 kHz, and the ratios of the plain
+// reference's and the peer's cost to the kernel's. With repetitions, each cost is the least
+// CPU time per block over the repetitions: other load on the machine only ever adds time.
+//
+// --kernel_level=baseline|avx2|avx512 runs the kernels at that level instead of the best one.
+#include "BenchmarkSupport.h"
+#include "Kernels/KernelLevel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace SoundFieldRendering;
+using Bench::StreamRate;
+
+namespace
+{
+	struct FCaseResult
+	{
+		std::map<std::string, double> NanosecondsPerBlock; // by variant
+		double FramesPerBlock = 0.0;
+		int64_t FirstRegistered = 0; // cases are listed in the order they were registered
+	};
+
+	class FTableReporter : public benchmark::ConsoleReporter
+	{
+	public:
+		void ReportRuns(const std::vector<Run>& Runs) override
+		{
+			ConsoleReporter::ReportRuns(Runs);
+			for (const Run& Each : Runs)
+			{
+				if (!Each.error_occurred && Each.run_type == Run::RT_Iteration)
+				{
+					Record(Each);
+				}
+			}
+		}
+
+		void PrintTable() const
+		{
+			std::printf("\nKernel level %s (best on this CPU: %s). One block per call, one thread; "
+						"frames/s and streams per core at 48 kHz are the kernel's.\n\n",
+				GetKernelLevelName(GetKernelLevel()), GetKernelLevelName(GetBestKernelLevel()));
+			std::printf("%-36s %11s %11s %11s %9s %8s %8s %8s\n", "case", "kernel", "plain", "peer", "frames/s",
+				"streams", "x plain", "x peer");
+			std::vector<std::string> Order;
+			for (const auto& [Case, Result] : Results)
+			{
+				Order.push_back(Case);
+			}
+			std::sort(Order.begin(), Order.end(), [this](const std::string& Left, const std::string& Right)
+				{ return Results.at(Left).FirstRegistered < Results.at(Right).FirstRegistered; });
+			for (const std::string& Case : Order)
+			{
+				const FCaseResult& Result = Results.at(Case);
+				const auto Cost = [&Result](const char* Variant)
+				{
+					const auto Found = Result.NanosecondsPerBlock.find(Variant);
+					return Found == Result.NanosecondsPerBlock.end() ? NAN : Found->second;
+				};
+				const double Kernel = Cost("kernel");
+				const double FramesPerSecond = Result.FramesPerBlock / (Kernel * 1e-9);
+				std::printf("%-36s %11s %11s %11s %8.1fM %8.0f %8s %8s\n", Case.c_str(), Duration(Kernel).c_str(),
+					Duration(Cost("plain")).c_str(), Duration(Cost("peer")).c_str(), FramesPerSecond / 1e6,
+					FramesPerSecond / StreamRate, Ratio(Cost("plain"), Kernel).c_str(),
+					Ratio(Cost("peer"), Kernel).c_str());
+			}
+		}
+
+	private:
+		void Record(const Run& Each)
+		{
+			const std::string& Name = Each.run_name.function_name;
+			const size_t Slash = Name.rfind('/');
+			const std::string Case = Name.substr(0, Slash);
+			const std::string Variant = Name.substr(Slash + 1);
+			const bool bNew = !Results.count(Case);
+			FCaseResult& Result = Results[Case];
+			if (bNew || Each.family_index < Result.FirstRegistered)
+			{
+				Result.FirstRegistered = Each.family_index;
+			}
+			const double Nanoseconds = Each.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(Each.time_unit);
+			const auto Earlier = Result.NanosecondsPerBlock.find(Variant);
+			if (Earlier == Result.NanosecondsPerBlock.end() || Nanoseconds < Earlier->second)
+			{
+				Result.NanosecondsPerBlock[Variant] = Nanoseconds;
+			}
+			// The frame counter is a rate over the same CPU time: back to frames per block.
+			const auto Frames = Each.counters.find("frames/s");
+			if (Frames != Each.counters.end())
+			{
+				Result.FramesPerBlock = Frames->second.value * Nanoseconds * 1e-9;
+			}
+		}
+
+		static std::string Duration(double Nanoseconds)
+		{
+			char Text[32];
+			if (std::isnan(Nanoseconds))
+			{
+				return "-";
+			}
+			if (Nanoseconds < 1e3)
+			{
+				std::snprintf(Text, sizeof(Text), "%.0f ns", Nanoseconds);
+			}
+			else if (Nanoseconds < 1e6)
+			{
+				std::snprintf(Text, sizeof(Text), "%.2f us", Nanoseconds / 1e3);
+			}
+			else
+			{
+				std::snprintf(Text, sizeof(Text), "%.2f ms", Nanoseconds / 1e6);
+			}
+			return Text;
+		}
+
+		static std::string Ratio(double Other, double Kernel)
+		{
+			char Text[32];
+			if (std::isnan(Other) || std::isnan(Kernel) || Kernel <= 0.0)
+			{
+				return "-";
+			}
+			std::snprintf(Text, sizeof(Text), "%.1f", Other / Kernel);
+			return Text;
+		}
+
+		std::map<std::string, FCaseResult> Results;
+	};
+
+	// Takes --kernel_level=<name> out of the arguments; false if the level is unknown or unavailable.
+	bool ApplyKernelLevelFlag(int& ArgumentCount, char** Arguments)
+	{
+		constexpr const char* Flag = "--kernel_level=";
+		for (int Index = 1; Index < ArgumentCount; ++Index)
+		{
+			if (std::strncmp(Arguments[Index], Flag, std::strlen(Flag)) != 0)
+			{
+				continue;
+			}
+			const char* Name = Arguments[Index] + std::strlen(Flag);
+			bool bSet = false;
+			for (EKernelLevel Level : AllKernelLevels)
+			{
+				if (std::strcmp(Name, GetKernelLevelName(Level)) == 0)
+				{
+					bSet = SetKernelLevelForTesting(Level);
+				}
+			}
+			if (!bSet)
+			{
+				std::fprintf(stderr, "kernel level '%s' is unknown or not available on this CPU\n", Name);
+				return false;
+			}
+			for (int Later = Index; Later + 1 < ArgumentCount; ++Later)
+			{
+				Arguments[Later] = Arguments[Later + 1];
+			}
+			--ArgumentCount;
+			--Index;
+		}
+		return true;
+	}
+}
+
+int main(int ArgumentCount, char** Arguments)
+{
+	if (!ApplyKernelLevelFlag(ArgumentCount, Arguments))
+	{
+		return 1;
+	}
+	benchmark::Initialize(&ArgumentCount, Arguments);
+	if (benchmark::ReportUnrecognizedArguments(ArgumentCount, Arguments))
+	{
+		return 1;
+	}
+	FTableReporter Reporter;
+	Reporter.SetOutputStream(&std::cerr);
+	Reporter.SetErrorStream(&std::cerr);
+	benchmark::RunSpecifiedBenchmarks(&Reporter);
+	Reporter.PrintTable();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the benchmark preset and runs every benchmark on one core: the line of each benchmark
+# goes to stderr as it runs, the summary table (cost per block, frames/s, streams per core at
+# 48 kHz, ratios to the plain reference and the peer) to stdout. Arguments go to the benchmark
+# binary, e.g.  scripts/bench.sh --benchmark_filter=encode --kernel_level=baseline
+# SFR_BENCH_BUILD_DIR picks another build folder than the preset's build/bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build_dir=${SFR_BENCH_BUILD_DIR:-build/bench}
+cmake --preset bench -B "$build_dir" >&2
+cmake --build "$build_dir" --target soundfield-benchmarks >&2
+
+# One core, the last this shell may run on, so the figures are per core and other work on the
+# machine competes less.
+pin=()
+if command -v taskset > /dev/null; then
+  allowed=$(taskset -cp $$ | sed 's/.*: //')
+  pin=(taskset -c "${allowed##*[,-]}")
+fi
+
+# Repetitions in random order: each cost in the table is the least over the repetitions, and
+# the kernel, its reference and the peer are measured under the same conditions.
+"${pin[@]}" "$build_dir/bin/soundfield-benchmarks" \
+  --benchmark_min_time=0.05 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
