@@ -202,3 +202,23 @@ TEST(DirectDecodeBadInput, ALongerPositionListIsReadOnlyAsFarAsNeeded)
 	EXPECT_TRUE(Recorder.IsEmpty());
 	EXPECT_EQ(Decoder.CurrentSpeakerGains.Num(), 8);
 }
+
+TEST(DirectDecodeBadInput, ACorruptChannelCountAboveTheSampleCountAllocatesNothing)
+{
+	// A packet loaded from a corrupt stream may carry any channel count. One larger than its
+	// samples holds no frame: nothing is decoded, and no gain matrix of that width is built.
+	for (int NumChannels : {1 << 20, 2147483647})
+	{
+		FScopedCheckRecorder Recorder;
+		FSoundFieldDecoder Decoder;
+		const auto Layout = Stereo();
+		AlignedFloatBuffer Output = ToBuffer({1, 2, 3, 4});
+		const auto Packet = MakePacket(NumChannels, RandomSamples(64, 3));
+		const FScopedAllocationCounter Counter;
+		Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, Positions(Layout), Output);
+		EXPECT_EQ(Counter.Allocations(), 0u) << NumChannels;
+		EXPECT_EQ(Recorder.Count(UnsupportedCount), 1);
+		EXPECT_EQ(ToVector(Output), (std::vector<float>{1, 2, 3, 4}));
+		EXPECT_TRUE(Decoder.CurrentSpeakerGains == Decoder.VirtualSpeakerGains);
+	}
+}

@@ -121,9 +121,12 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 		// Decoded with the order-0 gains.
 		VY_CHECK(!"Enclosing block should never be called");
 	}
-	if (NumAmbiChannels < 0)
+	// No frame can be formed: a negative count, or an unsupported one wider than the samples
+	// (a corrupt stream can carry any count; building its gain matrix could take gigabytes).
+	// Nothing is decoded and no field changes.
+	if (NumAmbiChannels < 0 || (Order < 0 && NumAmbiChannels > InputData.AudioBuffer.Num()))
 	{
-		return; // no frame can be formed: nothing is decoded and no field changes
+		return;
 	}
 	const int64 NumFrames = InputData.AudioBuffer.Num() / NumAmbiChannels;
 	const int32 NumOutputChannels = OutputPositions.NumChannels;

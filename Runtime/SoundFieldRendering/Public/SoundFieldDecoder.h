@@ -45,8 +45,8 @@ public:
 	// Bad input, after its report:
 	//  - channel count not 4, 9, 16, 25 or 36: decoded with order-0 gains (only channel 0
 	//    of each frame reaches the output), in blocks of four channels and then one channel at
-	//    a time; a negative count, or one too large for its gain matrix, decodes nothing and
-	//    leaves the gains as they were;
+	//    a time; a negative count, one wider than the packet's samples (no whole frame) or one
+	//    too large for its gain matrix decodes nothing and leaves the gains as they were;
 	//  - NumOutputChannels ≤ 0: handled as 0, CurrentSpeakerGains ends empty, nothing added;
 	//  - OutputData not NumFrames × NumOutputChannels long: only the whole frames that fit are
 	//    decoded; further elements keep their values;
