@@ -347,20 +347,30 @@ TEST_F(SevenOneDecode, ShortEightChannelOutputGetsTheWholeFramesThatFit)
 
 TEST_F(SevenOneDecode, AGlideIntoAShortOutputStillEndsAtTheTarget)
 {
+	// Lengths: two and a half frames, and none at all (no storage: the glide must not form
+	// frame addresses from a null pointer).
 	constexpr int NumFrames = 6;
 	const auto Input = RandomSamples(NumFrames * 4, 17);
-	FSoundFieldDecoder Decoder;
-	const auto Built = ToVector(Decoder.VirtualSpeakerGains);
-	AlignedFloatBuffer Output = ToBuffer(std::vector<float>(20, 9.0f));
-	FScopedCheckRecorder Recorder;
-	Decoder.DecodeAudioToSevenOneAndDownmixToDevice(MakePacket(4, Input), Positions(Layout(8)), Output);
-	const auto Target = ToVector(Decoder.CurrentSpeakerGains);
-	auto Gliding = Built;
-	const auto Expected = Reference::GlidingSevenOne(Input, 4, NumFrames, Gliding, Deltas(Built, Target, NumFrames));
-	EXPECT_EQ(CountDifferentBits(std::vector<float>(Output.GetData(), Output.GetData() + 16),
-		std::vector<float>(Expected.begin(), Expected.begin() + 16)), 0);
-	EXPECT_EQ(Output.GetData()[16], 9.0f);
-	EXPECT_EQ(CountDifferentBits(ToVector(Decoder.PreviousSpeakerGains), Gliding), 0);
+	for (int Length : {20, 0})
+	{
+		FSoundFieldDecoder Decoder;
+		const auto Built = ToVector(Decoder.VirtualSpeakerGains);
+		AlignedFloatBuffer Output = ToBuffer(std::vector<float>(Length, 9.0f));
+		FScopedCheckRecorder Recorder;
+		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(MakePacket(4, Input), Positions(Layout(8)), Output);
+		const auto Target = ToVector(Decoder.CurrentSpeakerGains);
+		auto Gliding = Built;
+		const auto Expected = Reference::GlidingSevenOne(Input, 4, NumFrames, Gliding, Deltas(Built, Target, NumFrames));
+		const int Written = (Length / 8) * 8;
+		ASSERT_EQ(Output.Num(), Length);
+		EXPECT_EQ(CountDifferentBits(std::vector<float>(Output.GetData(), Output.GetData() + Written),
+			std::vector<float>(Expected.begin(), Expected.begin() + Written)), 0);
+		for (int Index = Written; Index < Length; ++Index)
+		{
+			EXPECT_EQ(Output.GetData()[Index], 9.0f);
+		}
+		EXPECT_EQ(CountDifferentBits(ToVector(Decoder.PreviousSpeakerGains), Gliding), 0) << Length;
+	}
 }
 
 TEST_F(SevenOneDecode, UnsupportedDeviceLayoutsGetSilence)

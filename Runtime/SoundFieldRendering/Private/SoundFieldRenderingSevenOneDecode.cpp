@@ -65,12 +65,14 @@ namespace
 	{
 		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 		{
-			const float* InFrame = Input + static_cast<int64>(Frame) * InputStride;
-			float* OutFrame = Output + static_cast<int64>(Frame) * NumSevenOneChannels;
+			const bool bWritten = Frame < NumWrittenFrames;
+			// Frame addresses only for frames that exist: the output may have no storage at all.
+			const float* InFrame = bWritten ? Input + static_cast<int64>(Frame) * InputStride : nullptr;
+			float* OutFrame = bWritten ? Output + static_cast<int64>(Frame) * NumSevenOneChannels : nullptr;
 			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
 			{
 				float* Row = Gains + Speaker * NumFoaChannels;
-				if (Frame < NumWrittenFrames)
+				if (bWritten)
 				{
 					OutFrame[Speaker] = static_cast<float>(Dot4(Row, InFrame));
 				}
