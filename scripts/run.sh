@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the release configuration and runs the main job.
+# Builds the release configuration and runs the main job: the soundfield program's demo, which
+# writes its WAV files and decoder pictures into the folder given (default build/demo) and
+# prints where each input ended up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset release > /dev/null
 cmake --build --preset release
-./build/release/bin/soundfield-encode-demo "$@"
+./build/release/bin/soundfield demo "${1:-build/demo}"

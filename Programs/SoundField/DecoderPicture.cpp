@@ -5,6 +5,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -186,8 +187,10 @@ namespace
 			cairo_rectangle(Cr, 572.0, Y - 9.0, 14.0, 10.0);
 			cairo_fill(Cr);
 			cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
+			const std::vector<float>& Gains = Response.SpeakerGains[Speaker];
+			const bool bSilent = std::all_of(Gains.begin(), Gains.end(), [](float Gain) { return Gain == 0.0f; });
 			DrawText(Cr, 592.0, Y, GetChannelName(Position.Channel) + Format(" %g", Position.Azimuth)
-				+ Format("/%g", Position.Elevation), 11.0);
+				+ Format("/%g", Position.Elevation) + (bSilent ? " (silent)" : ""), 11.0);
 		}
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 30.0, Height - 8.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
@@ -286,6 +289,17 @@ void DrawDecoderPicture(const FDecoderResponse& Response, const FSpeakerLayout& 
 	{
 		throw FProgramError("cannot tell the picture format of '" + Path + "': name it .png or .svg");
 	}
+	// Cairo and fontconfig keep their font data between pictures; hand it back at exit, so that
+	// a run ends holding nothing (the leak checker of sanitizer builds sees it otherwise).
+	static const struct FFontDataRelease
+	{
+		~FFontDataRelease()
+		{
+			cairo_debug_reset_static_data();
+			FcFini();
+		}
+	} FontDataRelease;
+
 	FPendingOutput Output(Path);
 	const bool bSvg = EndsWith(Path, ".svg");
 	cairo_surface_t* Surface = bSvg ? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), Width, Height)
