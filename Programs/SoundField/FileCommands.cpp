@@ -17,6 +17,11 @@ namespace
 		return "'" + Path + "'";
 	}
 
+	std::string CountOf(int32 Count, const std::string& Noun)
+	{
+		return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
+	}
+
 	// The speakers of an input: the layout named by the option, else the file's channel mask,
 	// else the default layout for its channel count.
 	FSpeakerLayout ResolveInputLayout(const FAudioFileReader& Reader, const std::string& LayoutOption)
@@ -27,8 +32,8 @@ namespace
 			FSpeakerLayout Layout = ResolveLayout(LayoutOption);
 			if (Layout.Speakers.Num() != NumChannels)
 			{
-				throw FProgramError("layout '" + Layout.Name + "' has " + std::to_string(Layout.Speakers.Num())
-					+ " speakers but " + Quoted(Reader.GetPath()) + " has " + std::to_string(NumChannels) + " channels");
+				throw FProgramError("layout '" + Layout.Name + "' has " + CountOf(Layout.Speakers.Num(), "speaker") + " but "
+					+ Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel"));
 			}
 			return Layout;
 		}
@@ -41,8 +46,8 @@ namespace
 		{
 			return *Default;
 		}
-		throw FProgramError(Quoted(Reader.GetPath()) + " has " + std::to_string(NumChannels)
-			+ " channels and no channel mask, and no default layout has that many: name one with --layout");
+		throw FProgramError(Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel")
+			+ " and no channel mask, and no default layout has that many: name one with --layout");
 	}
 
 	// The order of an ambisonics input, checked for the decode path.
@@ -52,8 +57,8 @@ namespace
 		const int32 Order = GetOrderOfChannelCount(NumChannels);
 		if (Order < 1 || Order > 5)
 		{
-			throw FProgramError(Quoted(Reader.GetPath()) + " has " + std::to_string(NumChannels)
-				+ " channels, which is no ambisonic order from 1 to 5 (4, 9, 16, 25 or 36 channels)");
+			throw FProgramError(Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel")
+				+ ", which is no ambisonic order from 1 to 5 (4, 9, 16, 25 or 36 channels)");
 		}
 		if (Path == EDecodePath::VirtualSevenOne && Order != 1)
 		{
@@ -108,8 +113,8 @@ void RunPan(const FPanOptions& Options)
 	FAudioFileReader Reader(Options.Input);
 	if (Reader.GetNumChannels() != 1)
 	{
-		throw FProgramError("pan places a mono source; " + Quoted(Options.Input) + " has "
-			+ std::to_string(Reader.GetNumChannels()) + " channels");
+		throw FProgramError(
+			"pan places a mono source; " + Quoted(Options.Input) + " has " + CountOf(Reader.GetNumChannels(), "channel"));
 	}
 	FPanner Panner(Options.Order);
 	FAmbisonicsSoundfieldBuffer Packet;

@@ -29,6 +29,10 @@ FDirection FDirectionPath::At(int64 Frame, int64 TotalFrames) const
 
 FPanner::FPanner(int32 InOrder) : Order(InOrder), NumAmbiChannels((InOrder + 1) * (InOrder + 1))
 {
+	if (InOrder < 0 || InOrder > 5)
+	{
+		throw FProgramError("order " + std::to_string(InOrder) + " is out of range: panning takes 0 to 5");
+	}
 }
 
 void FPanner::ComputeGains(const FDirection& Direction, float* OutGains) const

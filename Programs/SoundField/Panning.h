@@ -34,6 +34,7 @@ struct FDirectionPath
 class FPanner
 {
 public:
+	// Throws FProgramError for an order outside 0 to 5.
 	explicit FPanner(int32 InOrder);
 
 	int32 GetNumAmbiChannels() const { return NumAmbiChannels; }

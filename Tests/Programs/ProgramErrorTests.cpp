@@ -41,7 +41,7 @@ TEST_F(SoundFieldProgramErrors, EachProblemGetsOneLineAndANonZeroExitAndLeavesNo
 		{{"decode", ".", "-o", "out.wav", "--layout", "7.1"}, "cannot read '.': it is a folder", 1},
 		{{"decode", "three.wav", "-o", "out.wav", "--layout", "7.1"},
 			"'three.wav' has 3 channels, which is no ambisonic order from 1 to 5", 1},
-		{{"decode", "mono.wav", "-o", "out.wav", "--layout", "7.1"}, "'mono.wav' has 1 channels", 1},
+		{{"decode", "mono.wav", "-o", "out.wav", "--layout", "7.1"}, "'mono.wav' has 1 channel, which is no ambisonic order", 1},
 		{{"decode", "nine.wav", "-o", "out.wav", "--layout", "7.1", "--path", "virtual-7.1"},
 			"the virtual-7.1 path decodes first order (4 channels); 'nine.wav' is order 2", 1},
 		{{"encode", "three.wav", "-o", "out.wav"},
