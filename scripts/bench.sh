@@ -24,4 +24,4 @@ fi
 # Repetitions in random order: each cost in the table is the least over the repetitions, and
 # the kernel, its reference and the peer are measured under the same conditions.
 "${pin[@]}" "$build_dir/bin/soundfield-benchmarks" \
-  --benchmark_min_time=0.05 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+  --benchmark_min_time=0.02 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true "$@"
