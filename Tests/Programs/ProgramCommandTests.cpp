@@ -4,7 +4,6 @@
 #include <sndfile.h>
 
 #include <fstream>
-#include <sstream>
 
 using namespace ProgramTest;
 
@@ -13,14 +12,6 @@ namespace
 	class SoundFieldProgramCommands : public FProgramTest
 	{
 	};
-
-	std::string ReadBytes(const std::filesystem::path& File)
-	{
-		std::ifstream Stream(File, std::ios::binary);
-		std::ostringstream Bytes;
-		Bytes << Stream.rdbuf();
-		return Bytes.str();
-	}
 
 	FAudio FourChannels()
 	{

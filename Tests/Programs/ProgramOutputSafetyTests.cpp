@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,14 +14,6 @@ namespace
 	class SoundFieldProgramOutputSafety : public FProgramTest
 	{
 	};
-
-	std::string ReadBytes(const std::filesystem::path& File)
-	{
-		std::ifstream Stream(File, std::ios::binary);
-		std::ostringstream Bytes;
-		Bytes << Stream.rdbuf();
-		return Bytes.str();
-	}
 }
 
 TEST_F(SoundFieldProgramOutputSafety, AWriteThatFailsHalfwayLeavesNoPartialFile)

@@ -14,15 +14,12 @@
 
 namespace ProgramTest
 {
-	namespace
+	std::string ReadBytes(const std::filesystem::path& File)
 	{
-		std::string ReadText(const std::filesystem::path& File)
-		{
-			std::ifstream Stream(File);
-			std::ostringstream Text;
-			Text << Stream.rdbuf();
-			return Text.str();
-		}
+		std::ifstream Stream(File, std::ios::binary);
+		std::ostringstream Bytes;
+		Bytes << Stream.rdbuf();
+		return Bytes.str();
 	}
 
 	FRunResult RunProgram(const std::vector<std::string>& Arguments, const std::filesystem::path& Directory,
@@ -62,8 +59,8 @@ namespace ProgramTest
 		waitpid(Child, &Status, 0);
 		FRunResult Result;
 		Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-		Result.Out = ReadText(OutFile);
-		Result.Err = ReadText(ErrFile);
+		Result.Out = ReadBytes(OutFile);
+		Result.Err = ReadBytes(ErrFile);
 		std::filesystem::remove(OutFile);
 		std::filesystem::remove(ErrFile);
 		return Result;

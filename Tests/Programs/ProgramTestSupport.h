@@ -46,6 +46,9 @@ namespace ProgramTest
 	void WriteAudio(const std::filesystem::path& Path, const FAudio& Audio);
 	FAudio ReadAudio(const std::filesystem::path& Path);
 
+	// The whole content of a file.
+	std::string ReadBytes(const std::filesystem::path& File);
+
 	// NumFrames frames of a sine (mono), or of a constant.
 	FAudio MakeSine(int NumFrames, double Frequency, float Amplitude, int SampleRate = 48000);
 	FAudio MakeConstant(int NumChannels, int NumFrames, float Value, int SampleRate = 48000);
