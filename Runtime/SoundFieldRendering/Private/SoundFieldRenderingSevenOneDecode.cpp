@@ -42,6 +42,19 @@ namespace
 		return !(std::abs(A - B) <= 1e-8);
 	}
 
+	bool AllFinite(const AlignedFloatBuffer& Gains)
+	{
+		const float* Data = Gains.GetData();
+		for (int32 Index = 0; Index < Gains.Num(); ++Index)
+		{
+			if (!std::isfinite(Data[Index]))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
 	// Overwrites NumWrittenFrames 8-channel frames: sample r of frame f is row r of the gains
 	// dotted with the first four samples of input frame f (frames InputStride apart).
 	void DecodeSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output)
@@ -183,9 +196,12 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	SevenOneScratchBuffer.AddZeroed(NumFrames * NumSevenOneChannels);
 
 	// The steady decode needs the rotated virtual speaker gains; when the other decode path
-	// left a matrix of another size, it is rebuilt as for a change.
+	// left a matrix of another size, or gains that are not finite (an orientation that
+	// overflowed, a NaN left by the direct decode), they are rebuilt as for a change, so a NaN
+	// never outlasts the glide out of it.
 	const bool bChanged = HasMoved(Angles.first, LastListenerAngles.first)
-		|| HasMoved(Angles.second, LastListenerAngles.second) || CurrentSpeakerGains.Num() != NumVirtualSpeakerGains;
+		|| HasMoved(Angles.second, LastListenerAngles.second) || CurrentSpeakerGains.Num() != NumVirtualSpeakerGains
+		|| !AllFinite(CurrentSpeakerGains);
 
 	const bool bWritesDevice = NumOutputChannels == NumVirtualChannels - 1;
 	AlignedFloatBuffer& Destination = bWritesDevice ? OutputData : SevenOneScratchBuffer;
