@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+using KernelTesting::FPlacedArray;
 using KernelTesting::FTestNumbers;
+using KernelTesting::IsUnwritten;
 using KernelTesting::SameBits;
+using KernelTesting::Unwritten;
 
 namespace
 {
@@ -42,43 +45,6 @@ namespace
 		}
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(EncodeMixKernel);
-
-	// A signalling NaN: arithmetic never yields one, so it marks elements nobody wrote.
-	constexpr uint32_t UnwrittenBits = 0x7fa5a5a5u;
-	const float Unwritten = std::bit_cast<float>(UnwrittenBits);
-	constexpr int NumGuards = 20;
-
-	bool IsUnwritten(float Value)
-	{
-		return std::bit_cast<uint32_t>(Value) == UnwrittenBits;
-	}
-
-	// Room for Count floats starting Offset floats past a 64-byte boundary, with guards on both sides.
-	struct FPlacedArray
-	{
-		FPlacedArray(size_t Count, int Offset) : Storage(Count + 2 * NumGuards + Offset + 16, Unwritten), Count(Count)
-		{
-			const uintptr_t Address = reinterpret_cast<uintptr_t>(Storage.data() + NumGuards);
-			const size_t ToBoundary = ((64 - Address % 64) % 64) / sizeof(float);
-			Data = Storage.data() + NumGuards + ToBoundary + Offset;
-		}
-
-		testing::AssertionResult GuardsIntact() const
-		{
-			for (int Index = 1; Index <= NumGuards; ++Index)
-			{
-				if (!IsUnwritten(Data[-Index]) || !IsUnwritten(Data[Count - 1 + Index]))
-				{
-					return testing::AssertionFailure() << "written outside the result, " << Index << " past an end";
-				}
-			}
-			return testing::AssertionSuccess();
-		}
-
-		std::vector<float> Storage;
-		size_t Count;
-		float* Data = nullptr;
-	};
 
 	struct FMixCase
 	{

@@ -48,6 +48,12 @@ namespace KernelTesting
 		{
 			SoundFieldRendering::SetKernelLevelForTesting(SoundFieldRendering::GetBestKernelLevel());
 		}
+
+		// The kernels under test: the forced level's table, or the 16-lane build's.
+		const SoundFieldRendering::FKernelTable& Kernels() const
+		{
+			return GetParam().bSixteenLanesOnAvx2 ? *SixteenLaneKernels() : SoundFieldRendering::GetKernels();
+		}
 	};
 
 	inline std::string NameOf(const FKernelTarget& Target)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -78,5 +79,58 @@ namespace KernelTesting
 			return testing::AssertionSuccess();
 		}
 		return testing::AssertionFailure() << "expected " << Bits(Expected) << ", got " << Bits(Actual);
+	}
+
+	// A signalling NaN: arithmetic never yields one, so it marks elements nobody wrote.
+	inline constexpr uint32_t UnwrittenBits = 0x7fa5a5a5u;
+	inline const float Unwritten = std::bit_cast<float>(UnwrittenBits);
+	inline constexpr int NumGuards = 20;
+
+	inline bool IsUnwritten(float Value)
+	{
+		return std::bit_cast<uint32_t>(Value) == UnwrittenBits;
+	}
+
+	// Room for Count floats starting Offset floats past a 64-byte boundary, with guards on both sides.
+	struct FPlacedArray
+	{
+		FPlacedArray(size_t Count, int Offset) : Storage(Count + 2 * NumGuards + Offset + 16, Unwritten), Count(Count)
+		{
+			const uintptr_t Address = reinterpret_cast<uintptr_t>(Storage.data() + NumGuards);
+			const size_t ToBoundary = ((64 - Address % 64) % 64) / sizeof(float);
+			Data = Storage.data() + NumGuards + ToBoundary + Offset;
+		}
+
+		// Fills the array with Values (Count of them).
+		void Set(const std::vector<float>& Values) { std::copy(Values.begin(), Values.end(), Data); }
+
+		testing::AssertionResult GuardsIntact() const
+		{
+			for (int Index = 1; Index <= NumGuards; ++Index)
+			{
+				if (!IsUnwritten(Data[-Index]) || !IsUnwritten(Data[Count - 1 + Index]))
+				{
+					return testing::AssertionFailure() << "written outside the result, " << Index << " past an end";
+				}
+			}
+			return testing::AssertionSuccess();
+		}
+
+		std::vector<float> Storage;
+		size_t Count;
+		float* Data = nullptr;
+	};
+
+	// Every element of Actual has the bits of Expected (SameBits), reported with its index.
+	inline testing::AssertionResult SameBitsEverywhere(const float* Expected, const float* Actual, size_t Count)
+	{
+		for (size_t Index = 0; Index < Count; ++Index)
+		{
+			if (testing::AssertionResult Same = SameBits(Expected[Index], Actual[Index]); !Same)
+			{
+				return Same << " at element " << Index;
+			}
+		}
+		return testing::AssertionSuccess();
 	}
 }

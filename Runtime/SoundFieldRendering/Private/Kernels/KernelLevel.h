@@ -35,6 +35,7 @@ namespace SoundFieldRendering
 	// on other threads finish at the level they started with. Allocates nothing, takes no lock.
 	SOUNDFIELDRENDERING_API bool SetKernelLevelForTesting(EKernelLevel Level);
 
-	// The kernels of the current level. Real-time safe; any thread.
-	const FKernelTable& GetKernels();
+	// The kernels of the current level. Real-time safe; any thread. Exported so that the kernel
+	// tests can call each kernel at every level on arrays of their own.
+	SOUNDFIELDRENDERING_API const FKernelTable& GetKernels();
 }

@@ -13,9 +13,13 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 #include "VectorTypes.inl"
 
 #include "EncodeMixKernel.inl"
+
+#include "DecodeKernel.inl"
 	}
 
 	const FKernelTable Table = {
 		&EncodeMix,
+		&DirectDecode,
+		&AddToSevenOne,
 	};
 }

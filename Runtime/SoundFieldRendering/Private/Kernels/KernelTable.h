@@ -12,6 +12,23 @@ namespace SoundFieldRendering
 		// EncodeMatrixMultiply (EncodeMix.h) for NumRows ≥ 1 and NumColumns ≥ 1.
 		void (*EncodeMix)(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColumns, const float* Right,
 			float* Result);
+
+		// The direct decode's loops (SoundFieldRenderingDirectDecode.cpp): adds NumFrames frames of
+		// NumAmbiChannels samples, times the gain rows (NumOutputChannels rows of NumAmbiChannels),
+		// into frames of NumOutputChannels samples. Per output sample: blocks of four channels at
+		// 0, 4, … while a block ends at or before NumBlockChannels, each summed as
+		// (g1·x1 + g3·x3) + (g0·x0 + g2·x2) in double, added in double and rounded to float; then
+		// channels FirstSingleChannel to NumAmbiChannels − 1, each product and sum in single
+		// precision. Does nothing when a count is ≤ 0. Output must not overlap Input or Gains.
+		void (*DirectDecode)(int32 NumFrames, int32 NumOutputChannels, const float* Input, int32 NumAmbiChannels,
+			const float* Gains, float* Output, int32 NumBlockChannels, int32 FirstSingleChannel);
+
+		// The static loops to 7.1 (SoundFieldRenderingSevenOneDecode.cpp): as DirectDecode with 8
+		// output channels, groups of four over channels 0 to NumGroupChannels − 1 summed left to
+		// right, ((g0·x0 + g1·x1) + g2·x2) + g3·x3, and, when bAddLastChannel, the last channel
+		// in single precision.
+		void (*AddToSevenOne)(int32 NumFrames, const float* Input, int32 NumAmbiChannels, const float* Gains,
+			float* Output, int32 NumGroupChannels, bool bAddLastChannel);
 	};
 
 	namespace Kernels::Baseline

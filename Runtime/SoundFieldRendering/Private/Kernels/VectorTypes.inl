@@ -50,3 +50,210 @@ void StoreVector(float* Destination, const V& Value)
 {
 	__builtin_memcpy(Destination, &Value, sizeof(Value));
 }
+
+// Vectors of 2, 4 or 8 doubles for the decode and rotation kernels, which sum in double, and
+// floats of the same lane counts (2 floats: 8 bytes) to convert to and from. The widest double
+// vector has half the lanes of the widest float vector.
+constexpr int32 MaxDoubleLanes = MaxLanes / 2;
+
+template <>
+struct TFloatVector<2>
+{
+	typedef float Type __attribute__((vector_size(8)));
+};
+
+template <int32 Lanes>
+struct TDoubleVector;
+template <>
+struct TDoubleVector<2>
+{
+	typedef double Type __attribute__((vector_size(16)));
+};
+template <>
+struct TDoubleVector<4>
+{
+	typedef double Type __attribute__((vector_size(32)));
+};
+template <>
+struct TDoubleVector<8>
+{
+	typedef double Type __attribute__((vector_size(64)));
+};
+
+template <int32 Lanes>
+using TDVec = typename TDoubleVector<Lanes>::Type;
+
+template <typename V>
+V LoadVector(const double* Source)
+{
+	V Value;
+	__builtin_memcpy(&Value, Source, sizeof(Value));
+	return Value;
+}
+
+template <typename V>
+void StoreVector(double* Destination, const V& Value)
+{
+	__builtin_memcpy(Destination, &Value, sizeof(Value));
+}
+
+// The first Count lanes from Source, the others 0 (Count from 1 to the lane count).
+template <typename V, int32 Count>
+V LoadPartial(const float* Source)
+{
+	V Value = {};
+	__builtin_memcpy(&Value, Source, Count * sizeof(float));
+	return Value;
+}
+
+template <int32 Count, typename V>
+void StorePartial(float* Destination, const V& Value)
+{
+	__builtin_memcpy(Destination, &Value, Count * sizeof(float));
+}
+
+// Every lane *Source. From memory, so that AVX broadcasts it in the load.
+template <int32 Lanes>
+TDVec<Lanes> SplatFrom(const double* Source)
+{
+#if defined(__AVX__)
+	if constexpr (Lanes == 4)
+	{
+		return __builtin_ia32_vbroadcastsd256(Source);
+	}
+#endif
+	const double Value = *Source;
+	TDVec<Lanes> Result;
+	for (int32 Lane = 0; Lane < Lanes; ++Lane)
+	{
+		Result[Lane] = Value;
+	}
+	return Result;
+}
+
+template <int32 Lanes>
+TVec<Lanes> SplatFloat(float Value)
+{
+	TVec<Lanes> Result;
+	for (int32 Lane = 0; Lane < Lanes; ++Lane)
+	{
+		Result[Lane] = Value;
+	}
+	return Result;
+}
+
+// The halves of a vector and back, for widths the level has no instruction for.
+template <typename VHalf, typename V>
+VHalf HalfOf(const V& Value, int32 Half)
+{
+	VHalf Result;
+	__builtin_memcpy(&Result, reinterpret_cast<const char*>(&Value) + Half * sizeof(VHalf), sizeof(VHalf));
+	return Result;
+}
+
+template <typename V, typename VHalf>
+V Join(const VHalf& Low, const VHalf& High)
+{
+	V Result;
+	__builtin_memcpy(&Result, &Low, sizeof(VHalf));
+	__builtin_memcpy(reinterpret_cast<char*>(&Result) + sizeof(VHalf), &High, sizeof(VHalf));
+	return Result;
+}
+
+// Each float widened to double: exact.
+template <int32 Lanes>
+TDVec<Lanes> ToDouble(const TVec<Lanes>& Value)
+{
+#if defined(__AVX512F__)
+	if constexpr (Lanes == 8)
+	{
+		return __builtin_ia32_cvtps2pd512_mask(Value, TDVec<8>{}, static_cast<unsigned char>(-1), 4);
+	}
+#endif
+#if defined(__AVX__)
+	if constexpr (Lanes == 4)
+	{
+		return __builtin_ia32_cvtps2pd256(Value);
+	}
+#endif
+	if constexpr (Lanes == 2)
+	{
+		return __builtin_convertvector(Value, TDVec<2>);
+	}
+	else
+	{
+		constexpr int32 Half = Lanes / 2;
+		return Join<TDVec<Lanes>>(ToDouble<Half>(HalfOf<TVec<Half>>(Value, 0)), ToDouble<Half>(HalfOf<TVec<Half>>(Value, 1)));
+	}
+}
+
+// Each double rounded to float (to nearest, ties to even, as a scalar conversion rounds).
+template <int32 Lanes>
+TVec<Lanes> ToFloat(const TDVec<Lanes>& Value)
+{
+#if defined(__AVX512F__)
+	if constexpr (Lanes == 8)
+	{
+		return __builtin_ia32_cvtpd2ps512_mask(Value, TVec<8>{}, static_cast<unsigned char>(-1), 4);
+	}
+#endif
+#if defined(__AVX__)
+	if constexpr (Lanes == 4)
+	{
+		return __builtin_ia32_cvtpd2ps256(Value);
+	}
+#endif
+	if constexpr (Lanes == 2)
+	{
+		return __builtin_convertvector(Value, TVec<2>);
+	}
+	else
+	{
+		constexpr int32 Half = Lanes / 2;
+		return Join<TVec<Lanes>>(ToFloat<Half>(HalfOf<TDVec<Half>>(Value, 0)), ToFloat<Half>(HalfOf<TDVec<Half>>(Value, 1)));
+	}
+}
+
+// Each double rounded to float and widened again: the per-block rounding of a sum that goes on
+// in double.
+template <int32 Lanes>
+TDVec<Lanes> RoundToFloat(const TDVec<Lanes>& Value)
+{
+	return ToDouble<Lanes>(ToFloat<Lanes>(Value));
+}
+
+// Sum + A·B where every product A·B is exact: A and B hold floats widened to double (24-bit
+// significands, whose product fits double's 53 bits, and exponents whose product double holds).
+// Then a fused multiply-add, rounding once, gives the bits of the separate multiply and add,
+// which round the product not at all and the sum once; levels without FMA take that form.
+// Never for products that round.
+template <int32 Lanes>
+TDVec<Lanes> AddExactProduct(const TDVec<Lanes>& Sum, const TDVec<Lanes>& A, const TDVec<Lanes>& B)
+{
+#if defined(__AVX512F__)
+	if constexpr (Lanes == 8)
+	{
+		return __builtin_ia32_vfmaddpd512_mask(A, B, Sum, static_cast<unsigned char>(-1), 4);
+	}
+#endif
+#if defined(__FMA__)
+	if constexpr (Lanes == 4)
+	{
+		return __builtin_ia32_vfmaddpd256(A, B, Sum);
+	}
+	else if constexpr (Lanes == 2)
+	{
+		return __builtin_ia32_vfmaddpd(A, B, Sum);
+	}
+	else
+	{
+		constexpr int32 Half = Lanes / 2;
+		using VHalf = TDVec<Half>;
+		return Join<TDVec<Lanes>>(
+			AddExactProduct<Half>(HalfOf<VHalf>(Sum, 0), HalfOf<VHalf>(A, 0), HalfOf<VHalf>(B, 0)),
+			AddExactProduct<Half>(HalfOf<VHalf>(Sum, 1), HalfOf<VHalf>(A, 1), HalfOf<VHalf>(B, 1)));
+	}
+#else
+	return Sum + A * B;
+#endif
+}

@@ -1,0 +1,354 @@
+// Adding ambisonic frames, times a gain matrix, into speaker frames: the direct decode (its
+// three loops and its call) and the three static loops to 7.1. Per output sample, channels go
+// in blocks of four in ascending order; each block's four products and their sum are formed in
+// double, added to the sample in double and rounded to float; channels after the blocks then
+// each add one product in single precision. How a block's sum is formed:
+//  - Pairs (the direct decode): s = (g1·x1 + g3·x3) + (g0·x0 + g2·x2);
+//  - LeftToRight (the 7.1 loops): s = ((g0·x0 + g1·x1) + g2·x2) + g3·x3.
+//
+// Vectorised across output channels: the gains are rearranged once per call, in double, so that
+// those of consecutive output channels for one ambisonic channel are contiguous; each input
+// sample is widened once and broadcast into every vector of outputs. Every output sample keeps
+// its own sequence of roundings (blocks in order, each rounded to float, then the single
+// channels), so the bits are those of the plain loops. A product of two floats is exact in
+// double, so the sums take it by a fused multiply-add where the level has one
+// (AddExactProduct).
+//
+// Work is cut into passes that fit fixed buffers on the stack: up to MaxChunkOutputs output
+// channels, MaxPassBlocks blocks and MaxPassSingles single channels at a time, frames staged
+// TileFrames at a time. The sample of each output channel is rounded to float after every block
+// anyway, so storing it between passes changes nothing.
+
+enum class EBlockSum
+{
+	Pairs,
+	LeftToRight,
+};
+
+constexpr int32 MaxChunkOutputs = 16;
+constexpr int32 MaxPassBlocks = 9; // order 5 in one pass
+constexpr int32 MaxPassSingles = 4;
+constexpr int32 TileFrames = 8;
+
+// Double vectors a frame group may fill with accumulators.
+constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 8 ? 8 : 4;
+
+// How NumOutputs output channels are cut into vectors: NumMain vectors of MaxDoubleLanes (the
+// last padded when it is more than half full), then at most one narrower TailLanes vector,
+// padded to a power of two. Padded lanes have zero gains and are never stored.
+template <int32 NumOutputs>
+struct TOutputCut
+{
+	static constexpr int32 Lanes = MaxDoubleLanes;
+	static constexpr int32 NumFull = NumOutputs / Lanes;
+	static constexpr int32 Rest = NumOutputs - NumFull * Lanes;
+	static constexpr bool bRestInMain = Rest > Lanes / 2 || (Rest > 0 && Lanes == 2);
+	static constexpr int32 NumMain = NumFull + (bRestInMain ? 1 : 0);
+	static constexpr bool bTail = Rest > 0 && !bRestInMain;
+	static constexpr int32 TailLanes = Rest <= 2 ? 2 : Rest <= 4 ? 4 : 8;
+	static constexpr int32 TailStart = NumMain * Lanes;
+	static constexpr int32 Padded = TailStart + (bTail ? TailLanes : 0);
+	static constexpr int32 NumVectors = NumMain + (bTail ? 1 : 0);
+
+	// Output channels of the vector starting at Start that exist.
+	static constexpr int32 RealLanes(int32 Start, int32 Width)
+	{
+		return NumOutputs - Start < Width ? NumOutputs - Start : Width;
+	}
+};
+
+// One pass over the frames of a tile for one chunk of output channels.
+struct FDecodePass
+{
+	const double* BlockGains; // [block][channel 0..3][Padded], double
+	const float* SingleGains; // [single][Padded]
+	const double* Samples;    // [tile frame][block][4]: the tile's block samples, widened
+	const float* Input;       // the tile's first input frame, for the single channels
+	int64 InputStride;
+	int32 FirstSingle;        // channel of the first single
+	int32 NumBlocks;
+	int32 NumSingles;
+	float* Output;            // the tile's first output frame, at the chunk's first channel
+	int64 OutputStride;
+};
+
+template <int32 Lanes, EBlockSum Sum>
+TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 Stride, const double* X)
+{
+	using V = TDVec<Lanes>;
+	const V G0 = LoadVector<V>(Gains);
+	const V G1 = LoadVector<V>(Gains + Stride);
+	const V G2 = LoadVector<V>(Gains + 2 * Stride);
+	const V G3 = LoadVector<V>(Gains + 3 * Stride);
+	if constexpr (Sum == EBlockSum::Pairs)
+	{
+		const V Odd = AddExactProduct<Lanes>(G1 * SplatFrom<Lanes>(X + 1), G3, SplatFrom<Lanes>(X + 3));
+		const V Even = AddExactProduct<Lanes>(G0 * SplatFrom<Lanes>(X), G2, SplatFrom<Lanes>(X + 2));
+		return RoundToFloat<Lanes>(Sample + (Odd + Even));
+	}
+	else
+	{
+		V Dot = G0 * SplatFrom<Lanes>(X);
+		Dot = AddExactProduct<Lanes>(Dot, G1, SplatFrom<Lanes>(X + 1));
+		Dot = AddExactProduct<Lanes>(Dot, G2, SplatFrom<Lanes>(X + 2));
+		Dot = AddExactProduct<Lanes>(Dot, G3, SplatFrom<Lanes>(X + 3));
+		return RoundToFloat<Lanes>(Sample + Dot);
+	}
+}
+
+// The output samples of one vector after the blocks: the single channels added in single
+// precision, then stored.
+template <int32 Lanes, int32 NumReal>
+void FinishVector(const FDecodePass& Pass, const TDVec<Lanes>& Sample, const float* SingleGains, int32 Stride,
+	const float* InFrame, float* OutFrame)
+{
+	TVec<Lanes> Result = ToFloat<Lanes>(Sample);
+	for (int32 Single = 0; Single < Pass.NumSingles; ++Single)
+	{
+		const TVec<Lanes> Gain = LoadVector<TVec<Lanes>>(SingleGains + Single * Stride);
+		Result = Result + Gain * SplatFloat<Lanes>(InFrame[Pass.FirstSingle + Single]);
+	}
+	if constexpr (NumReal == Lanes)
+	{
+		StoreVector(OutFrame, Result);
+	}
+	else
+	{
+		StorePartial<NumReal>(OutFrame, Result);
+	}
+}
+
+template <int32 Lanes, int32 NumReal>
+TDVec<Lanes> LoadSamples(const float* OutFrame)
+{
+	if constexpr (NumReal == Lanes)
+	{
+		return ToDouble<Lanes>(LoadVector<TVec<Lanes>>(OutFrame));
+	}
+	else
+	{
+		return ToDouble<Lanes>(LoadPartial<TVec<Lanes>, NumReal>(OutFrame));
+	}
+}
+
+// NumFramesAtOnce frames from frame First of the tile; the samples stay in registers across
+// every block of the pass (the constant loops are unrolled in full).
+template <int32 NumOutputs, int32 NumFramesAtOnce, EBlockSum Sum>
+void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
+{
+	using FCut = TOutputCut<NumOutputs>;
+	constexpr int32 L = FCut::Lanes;
+	constexpr int32 T = FCut::TailLanes;
+	constexpr int32 P = FCut::Padded;
+	using VMain = TDVec<L>;
+	using VTail = TDVec<T>;
+
+	VMain Main[NumFramesAtOnce][FCut::NumMain > 0 ? FCut::NumMain : 1];
+	VTail Tail[NumFramesAtOnce];
+#pragma GCC unroll 16
+	for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+	{
+		const float* OutFrame = Pass.Output + (First + Frame) * Pass.OutputStride;
+#pragma GCC unroll 16
+		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+		{
+			Main[Frame][Vector] = Vector + 1 < FCut::NumMain || !FCut::bRestInMain
+				? LoadSamples<L, L>(OutFrame + Vector * L)
+				: LoadSamples<L, FCut::RealLanes((FCut::NumMain - 1) * L, L)>(OutFrame + Vector * L);
+		}
+		if constexpr (FCut::bTail)
+		{
+			Tail[Frame] = LoadSamples<T, FCut::RealLanes(FCut::TailStart, T)>(OutFrame + FCut::TailStart);
+		}
+	}
+	for (int32 Block = 0; Block < Pass.NumBlocks; ++Block)
+	{
+		const double* Gains = Pass.BlockGains + Block * 4 * P;
+#pragma GCC unroll 16
+		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+		{
+#pragma GCC unroll 16
+			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+			{
+				const double* X = Pass.Samples + ((First + Frame) * Pass.NumBlocks + Block) * 4;
+				Main[Frame][Vector] = BlockStep<L, Sum>(Main[Frame][Vector], Gains + Vector * L, P, X);
+			}
+		}
+		if constexpr (FCut::bTail)
+		{
+#pragma GCC unroll 16
+			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+			{
+				const double* X = Pass.Samples + ((First + Frame) * Pass.NumBlocks + Block) * 4;
+				Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains + FCut::TailStart, P, X);
+			}
+		}
+	}
+#pragma GCC unroll 16
+	for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+	{
+		const float* InFrame = Pass.Input + (First + Frame) * Pass.InputStride;
+		float* OutFrame = Pass.Output + (First + Frame) * Pass.OutputStride;
+#pragma GCC unroll 16
+		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+		{
+			if (Vector + 1 < FCut::NumMain || !FCut::bRestInMain)
+			{
+				FinishVector<L, L>(Pass, Main[Frame][Vector], Pass.SingleGains + Vector * L, P, InFrame, OutFrame + Vector * L);
+			}
+			else
+			{
+				FinishVector<L, FCut::RealLanes((FCut::NumMain - 1) * L, L)>(
+					Pass, Main[Frame][Vector], Pass.SingleGains + Vector * L, P, InFrame, OutFrame + Vector * L);
+			}
+		}
+		if constexpr (FCut::bTail)
+		{
+			FinishVector<T, FCut::RealLanes(FCut::TailStart, T)>(
+				Pass, Tail[Frame], Pass.SingleGains + FCut::TailStart, P, InFrame, OutFrame + FCut::TailStart);
+		}
+	}
+}
+
+template <int32 NumOutputs, EBlockSum Sum>
+void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
+{
+	constexpr int32 ByBudget = DecodeAccumulatorBudget / TOutputCut<NumOutputs>::NumVectors;
+	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 4 ? 4 : ByBudget;
+	int32 Frame = 0;
+	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
+	{
+		DecodeFrameGroup<NumOutputs, FramesAtOnce, Sum>(Pass, Frame);
+	}
+	for (; Frame < NumFrames; ++Frame)
+	{
+		DecodeFrameGroup<NumOutputs, 1, Sum>(Pass, Frame);
+	}
+}
+
+using FDecodeTile = void (*)(const FDecodePass& Pass, int32 NumFrames);
+
+// The tile decoder for a chunk of Width output channels (1 to MaxChunkOutputs).
+template <EBlockSum Sum, int32 Width = MaxChunkOutputs>
+FDecodeTile PickDecodeTile(int32 NumOutputs)
+{
+	if constexpr (Width > 1)
+	{
+		if (NumOutputs < Width)
+		{
+			return PickDecodeTile<Sum, Width - 1>(NumOutputs);
+		}
+	}
+	return &DecodeTile<Width, Sum>;
+}
+
+// Padded lane count of a chunk, as TOutputCut gives it.
+template <int32 Width = MaxChunkOutputs>
+int32 PaddedLanes(int32 NumOutputs)
+{
+	if constexpr (Width > 1)
+	{
+		if (NumOutputs < Width)
+		{
+			return PaddedLanes<Width - 1>(NumOutputs);
+		}
+	}
+	return TOutputCut<Width>::Padded;
+}
+
+// Adds NumFrames frames of Input (frames InputStride apart) times the gain rows (row o of
+// NumAmbiChannels gains for output channel o) into frames of NumOutputChannels samples: blocks
+// of four at channels 0, 4, … while a block ends at or before NumBlockChannels, then channels
+// FirstSingleChannel to NumAmbiChannels − 1 one at a time. Output must not overlap the input or
+// the gains.
+template <EBlockSum Sum>
+void DecodeFrames(int32 NumFrames, int32 NumOutputChannels, const float* Input, int64 InputStride,
+	int32 NumAmbiChannels, const float* Gains, float* Output, int32 NumBlockChannels, int32 FirstSingleChannel)
+{
+	const int32 NumBlocks = NumBlockChannels >= 4 ? NumBlockChannels / 4 : 0;
+	const int32 NumSingles = NumAmbiChannels > FirstSingleChannel ? NumAmbiChannels - FirstSingleChannel : 0;
+	if (NumFrames <= 0 || NumOutputChannels <= 0 || (NumBlocks == 0 && NumSingles == 0))
+	{
+		return; // nothing is added, and no sample passes through a conversion
+	}
+
+	alignas(64) double BlockGains[MaxPassBlocks * 4 * MaxChunkOutputs];
+	alignas(64) float SingleGains[MaxPassSingles * MaxChunkOutputs];
+	alignas(64) double Samples[TileFrames * MaxPassBlocks * 4];
+
+	for (int32 FirstOutput = 0; FirstOutput < NumOutputChannels; FirstOutput += MaxChunkOutputs)
+	{
+		const int32 NumChunkOutputs = NumOutputChannels - FirstOutput < MaxChunkOutputs
+			? NumOutputChannels - FirstOutput
+			: MaxChunkOutputs;
+		const FDecodeTile Decode = PickDecodeTile<Sum>(NumChunkOutputs);
+		const int32 Padded = PaddedLanes(NumChunkOutputs);
+		const float* ChunkGains = Gains + static_cast<int64>(FirstOutput) * NumAmbiChannels;
+
+		// Passes: blocks first, the last block pass taking the first singles along.
+		int32 Block = 0;
+		int32 Single = 0;
+		do
+		{
+			const int32 PassBlocks = NumBlocks - Block < MaxPassBlocks ? NumBlocks - Block : MaxPassBlocks;
+			const bool bLastBlockPass = Block + PassBlocks == NumBlocks;
+			const int32 PassSingles = !bLastBlockPass ? 0
+				: NumSingles - Single < MaxPassSingles ? NumSingles - Single
+				: MaxPassSingles;
+
+			for (int32 Index = 0; Index < PassBlocks * 4; ++Index)
+			{
+				const float* Column = ChunkGains + Block * 4 + Index;
+				double* Lanes = BlockGains + Index * Padded;
+				for (int32 Lane = 0; Lane < Padded; ++Lane)
+				{
+					Lanes[Lane] = Lane < NumChunkOutputs ? Column[static_cast<int64>(Lane) * NumAmbiChannels] : 0.0;
+				}
+			}
+			for (int32 Index = 0; Index < PassSingles; ++Index)
+			{
+				const float* Column = ChunkGains + FirstSingleChannel + Single + Index;
+				float* Lanes = SingleGains + Index * Padded;
+				for (int32 Lane = 0; Lane < Padded; ++Lane)
+				{
+					Lanes[Lane] = Lane < NumChunkOutputs ? Column[static_cast<int64>(Lane) * NumAmbiChannels] : 0.0f;
+				}
+			}
+
+			for (int32 Frame = 0; Frame < NumFrames; Frame += TileFrames)
+			{
+				const int32 NumTileFrames = NumFrames - Frame < TileFrames ? NumFrames - Frame : TileFrames;
+				const float* TileInput = Input + Frame * InputStride;
+				for (int32 TileFrame = 0; TileFrame < NumTileFrames; ++TileFrame)
+				{
+					const float* InFrame = TileInput + TileFrame * InputStride + Block * 4;
+					for (int32 PassBlock = 0; PassBlock < PassBlocks; ++PassBlock)
+					{
+						StoreVector(Samples + (TileFrame * PassBlocks + PassBlock) * 4,
+							ToDouble<4>(LoadVector<TVec<4>>(InFrame + PassBlock * 4)));
+					}
+				}
+				const FDecodePass Pass = {BlockGains, SingleGains, Samples, TileInput, InputStride,
+					FirstSingleChannel + Single, PassBlocks, PassSingles,
+					Output + Frame * static_cast<int64>(NumOutputChannels) + FirstOutput, NumOutputChannels};
+				Decode(Pass, NumTileFrames);
+			}
+			Block += PassBlocks;
+			Single += PassSingles;
+		} while (Block < NumBlocks || Single < NumSingles);
+	}
+}
+
+void DirectDecode(int32 NumFrames, int32 NumOutputChannels, const float* Input, int32 NumAmbiChannels,
+	const float* Gains, float* Output, int32 NumBlockChannels, int32 FirstSingleChannel)
+{
+	DecodeFrames<EBlockSum::Pairs>(NumFrames, NumOutputChannels, Input, NumAmbiChannels, NumAmbiChannels, Gains,
+		Output, NumBlockChannels, FirstSingleChannel);
+}
+
+void AddToSevenOne(int32 NumFrames, const float* Input, int32 NumAmbiChannels, const float* Gains, float* Output,
+	int32 NumGroupChannels, bool bAddLastChannel)
+{
+	DecodeFrames<EBlockSum::LeftToRight>(NumFrames, 8, Input, NumAmbiChannels, NumAmbiChannels, Gains, Output,
+		NumGroupChannels, bAddLastChannel ? NumAmbiChannels - 1 : NumAmbiChannels);
+}
