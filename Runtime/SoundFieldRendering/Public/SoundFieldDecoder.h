@@ -74,8 +74,9 @@ public:
 	//    glide still ends at its target); a longer OutputData keeps its further elements;
 	//  - a device count without a channel map (not 1, 2, 4, 6, 8 or 12): the mixdown reports
 	//    its missing gains and writes silence;
-	//  - gains left by the direct decode in another shape are never read as virtual speaker
-	//    gains: they count as a change and are rebuilt.
+	//  - gains left by the direct decode in another shape, and gains that are not finite (an
+	//    orientation that overflowed, a NaN left by either path), are never reused: they count
+	//    as a change and are rebuilt, so a NaN lasts at most until the glide out of it ends.
 	// Real-time: allocates only while its arrays grow (first calls, longer blocks).
 	void DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisonicsSoundfieldBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& OutputPositions, AlignedFloatBuffer& OutputData);

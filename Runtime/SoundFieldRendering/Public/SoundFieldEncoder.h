@@ -25,14 +25,14 @@ public:
 	// call's; no lock, no log.
 	//
 	// Bad input (each reported through the check facility, nothing written out of bounds):
-	//  - NumChannels ≤ 0 or Order < 0: "NumInputChannels > 0 && NumAmbiChannels > 0"; the call
-	//    returns with OutputData untouched. So does an Order whose channel count or gain matrix
-	//    does not fit in 32 bits.
+	//  - NumChannels ≤ 0 or Order −1 (no ambisonic channel): "NumInputChannels > 0 &&
+	//    NumAmbiChannels > 0"; the call returns with OutputData untouched. So does an Order whose
+	//    channel count, gain matrix or output does not fit in 32 bits.
 	//  - ChannelPositions null: "InputPositions.ChannelPositions"; the output holds zeros.
 	//  - fewer positions than channels: the list's index check for each missing entry; those
 	//    channels contribute nothing.
-	//  - Order above 5: the order check of the gain computation once per encoded channel; the
-	//    output holds zeros.
+	//  - any other Order outside 0 to 5 (above 5, or below −1): the order check of the gain
+	//    computation once per encoded channel; the output holds (Order + 1)² channels of zeros.
 	void EncodeAudioDirectlyFromOutputPositions(const AlignedFloatBuffer& InputData,
 		const FSoundfieldSpeakerPositionalData& InputPositions, const FAmbisonicsSoundfieldSettings& Settings,
 		FAmbisonicsSoundfieldBuffer& OutputData);
