@@ -72,8 +72,36 @@ struct FDecodePass
 	int64 OutputStride;
 };
 
+// The four samples of a block, each in every lane.
+template <int32 Lanes>
+struct TBlockSamples
+{
+	TDVec<Lanes> X[4];
+};
+
+template <int32 Lanes>
+TBlockSamples<Lanes> SplatBlock(const double* Samples)
+{
+	return {{SplatFrom<Lanes>(Samples), SplatFrom<Lanes>(Samples + 1), SplatFrom<Lanes>(Samples + 2),
+		SplatFrom<Lanes>(Samples + 3)}};
+}
+
+// The same samples in a narrower vector: its first lanes.
+template <int32 Lanes, int32 WideLanes>
+TBlockSamples<Lanes> Narrow(const TBlockSamples<WideLanes>& Wide)
+{
+	TBlockSamples<Lanes> Result;
+	for (int32 Channel = 0; Channel < 4; ++Channel)
+	{
+		__builtin_memcpy(&Result.X[Channel], &Wide.X[Channel], sizeof(Result.X[Channel]));
+	}
+	return Result;
+}
+
+// One block added to the samples of a vector of output channels: Gains holds the block's four
+// gain vectors Stride apart.
 template <int32 Lanes, EBlockSum Sum>
-TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 Stride, const double* X)
+TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 Stride, const TBlockSamples<Lanes>& Block)
 {
 	using V = TDVec<Lanes>;
 	const V G0 = LoadVector<V>(Gains);
@@ -82,16 +110,16 @@ TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 St
 	const V G3 = LoadVector<V>(Gains + 3 * Stride);
 	if constexpr (Sum == EBlockSum::Pairs)
 	{
-		const V Odd = AddExactProduct<Lanes>(G1 * SplatFrom<Lanes>(X + 1), G3, SplatFrom<Lanes>(X + 3));
-		const V Even = AddExactProduct<Lanes>(G0 * SplatFrom<Lanes>(X), G2, SplatFrom<Lanes>(X + 2));
+		const V Odd = AddExactProduct<Lanes>(G1 * Block.X[1], G3, Block.X[3]);
+		const V Even = AddExactProduct<Lanes>(G0 * Block.X[0], G2, Block.X[2]);
 		return RoundToFloat<Lanes>(Sample + (Odd + Even));
 	}
 	else
 	{
-		V Dot = G0 * SplatFrom<Lanes>(X);
-		Dot = AddExactProduct<Lanes>(Dot, G1, SplatFrom<Lanes>(X + 1));
-		Dot = AddExactProduct<Lanes>(Dot, G2, SplatFrom<Lanes>(X + 2));
-		Dot = AddExactProduct<Lanes>(Dot, G3, SplatFrom<Lanes>(X + 3));
+		V Dot = G0 * Block.X[0];
+		Dot = AddExactProduct<Lanes>(Dot, G1, Block.X[1]);
+		Dot = AddExactProduct<Lanes>(Dot, G2, Block.X[2]);
+		Dot = AddExactProduct<Lanes>(Dot, G3, Block.X[3]);
 		return RoundToFloat<Lanes>(Sample + Dot);
 	}
 }
@@ -165,22 +193,26 @@ void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 	{
 		const double* Gains = Pass.BlockGains + Block * 4 * P;
 #pragma GCC unroll 16
-		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+		for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 		{
-#pragma GCC unroll 16
-			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+			// Broadcast once per frame and block, used by every vector of outputs.
+			const double* Samples = Pass.Samples + ((First + Frame) * Pass.NumBlocks + Block) * 4;
+			if constexpr (FCut::NumMain > 0)
 			{
-				const double* X = Pass.Samples + ((First + Frame) * Pass.NumBlocks + Block) * 4;
-				Main[Frame][Vector] = BlockStep<L, Sum>(Main[Frame][Vector], Gains + Vector * L, P, X);
+				const TBlockSamples<L> X = SplatBlock<L>(Samples);
+#pragma GCC unroll 16
+				for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
+				{
+					Main[Frame][Vector] = BlockStep<L, Sum>(Main[Frame][Vector], Gains + Vector * L, P, X);
+				}
+				if constexpr (FCut::bTail)
+				{
+					Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains + FCut::TailStart, P, Narrow<T>(X));
+				}
 			}
-		}
-		if constexpr (FCut::bTail)
-		{
-#pragma GCC unroll 16
-			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
+			else
 			{
-				const double* X = Pass.Samples + ((First + Frame) * Pass.NumBlocks + Block) * 4;
-				Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains + FCut::TailStart, P, X);
+				Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains, P, SplatBlock<T>(Samples));
 			}
 		}
 	}
