@@ -2,26 +2,14 @@
 
 #include "HAL/Memory.h"
 #include "Misc/CheckRecorder.h"
+#include "RandomSamples.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace
 {
-	AlignedFloatBuffer Random(int Num, unsigned Seed)
-	{
-		std::mt19937 Generator(Seed);
-		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
-		AlignedFloatBuffer Buffer;
-		for (int Index = 0; Index < Num; ++Index)
-		{
-			Buffer.Add(Sample(Generator));
-		}
-		return Buffer;
-	}
-
 	std::vector<float> ToVector(const AlignedFloatBuffer& Buffer)
 	{
 		return std::vector<float>(Buffer.GetData(), Buffer.GetData() + Buffer.Num());
@@ -47,9 +35,9 @@ TEST(Downmix, WritesAndAddsTheMixOfEveryFrame)
 	for (int NumDest : {1, 2, 6, 12})
 	{
 		constexpr int NumSource = 8, NumFrames = 19;
-		const auto Source = Random(NumSource * NumFrames, NumDest);
-		const auto Gains = Random(NumSource * NumDest, 100 + NumDest);
-		const auto Prefill = Random(NumFrames * NumDest, 200 + NumDest);
+		const auto Source = TestSupport::RandomBuffer(NumSource * NumFrames, NumDest);
+		const auto Gains = TestSupport::RandomBuffer(NumSource * NumDest, 100 + NumDest);
+		const auto Prefill = TestSupport::RandomBuffer(NumFrames * NumDest, 200 + NumDest);
 
 		FScopedCheckRecorder Recorder;
 		AlignedFloatBuffer Written = Prefill;
@@ -73,8 +61,8 @@ TEST(Downmix, WritesAndAddsTheMixOfEveryFrame)
 
 TEST(Downmix, TrailingPartialSourceFrameIsIgnored)
 {
-	const auto Source = Random(8 * 3 + 5, 1);
-	const auto Gains = Random(8 * 2, 2);
+	const auto Source = TestSupport::RandomBuffer(8 * 3 + 5, 1);
+	const auto Gains = TestSupport::RandomBuffer(8 * 2, 2);
 	AlignedFloatBuffer Dest;
 	Dest.AddZeroed(3 * 2);
 	FScopedCheckRecorder Recorder;
@@ -86,11 +74,11 @@ TEST(Downmix, TrailingPartialSourceFrameIsIgnored)
 TEST(Downmix, WrongDestinationLengthIsReportedAndOnlyWholeFramesThatFitAreMixed)
 {
 	constexpr int NumFrames = 5;
-	const auto Source = Random(8 * NumFrames, 3);
-	const auto Gains = Random(8 * 2, 4);
+	const auto Source = TestSupport::RandomBuffer(8 * NumFrames, 3);
+	const auto Gains = TestSupport::RandomBuffer(8 * 2, 4);
 	for (int DestLength : {0, 1, 3, 7, 14})
 	{
-		const auto Prefill = Random(DestLength, 5);
+		const auto Prefill = TestSupport::RandomBuffer(DestLength, 5);
 		AlignedFloatBuffer Written = Prefill, Summed = Prefill;
 		FScopedCheckRecorder Recorder;
 		Audio::DownmixBuffer(8, 2, Source, Written, Gains.GetData());
@@ -111,8 +99,8 @@ TEST(Downmix, WrongDestinationLengthIsReportedAndOnlyWholeFramesThatFitAreMixed)
 
 TEST(Downmix, BadCountsOrNoGainsMixNothing)
 {
-	const auto Source = Random(16, 6);
-	const auto Gains = Random(16, 7);
+	const auto Source = TestSupport::RandomBuffer(16, 6);
+	const auto Gains = TestSupport::RandomBuffer(16, 7);
 	const struct { int NumSource, NumDest; const float* Gains; const char* Check; } Cases[] = {
 		{0, 2, Gains.GetData(), "NumSourceChannels > 0"},
 		{-8, 2, Gains.GetData(), "NumSourceChannels > 0"},
@@ -122,7 +110,7 @@ TEST(Downmix, BadCountsOrNoGainsMixNothing)
 	};
 	for (const auto& Case : Cases)
 	{
-		const auto Prefill = Random(4, 8);
+		const auto Prefill = TestSupport::RandomBuffer(4, 8);
 		AlignedFloatBuffer Written = Prefill, Summed = Prefill;
 		FScopedCheckRecorder Recorder;
 		Audio::DownmixBuffer(Case.NumSource, Case.NumDest, Source, Written, Case.Gains);
@@ -136,8 +124,8 @@ TEST(Downmix, BadCountsOrNoGainsMixNothing)
 
 TEST(Downmix, AllocatesNothing)
 {
-	const auto Source = Random(8 * 512, 9);
-	const auto Gains = Random(8 * 6, 10);
+	const auto Source = TestSupport::RandomBuffer(8 * 512, 9);
+	const auto Gains = TestSupport::RandomBuffer(8 * 6, 10);
 	AlignedFloatBuffer Dest;
 	Dest.AddZeroed(6 * 512);
 	FScopedAllocationCounter Counter;

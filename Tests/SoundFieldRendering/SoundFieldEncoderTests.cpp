@@ -2,6 +2,7 @@
 
 #include "Layouts.h"
 #include "Misc/CheckRecorder.h"
+#include "RandomSamples.h"
 #include "Reference/EncodeReference.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,6 @@ using TestSupport::Positions;
 
 namespace
 {
-	AlignedFloatBuffer RandomBlock(int NumSamples, unsigned Seed)
-	{
-		std::mt19937 Random(Seed);
-		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
-		AlignedFloatBuffer Block;
-		for (int Index = 0; Index < NumSamples; ++Index)
-		{
-			Block.Add(Sample(Random));
-		}
-		return Block;
-	}
-
 	FAmbisonicsSoundfieldSettings Order(int Value)
 	{
 		FAmbisonicsSoundfieldSettings Settings;
@@ -59,7 +48,7 @@ TEST(SoundFieldEncoder, LevelListenerPutsAHorizontalSpeakerAtMinusHalfPiElevatio
 	const auto Layout = MakeLayout({{0, 30, 0, 1}});
 	FSoundFieldEncoder Encoder;
 	FAmbisonicsSoundfieldBuffer Packet;
-	Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(8, 1), Positions(Layout), Order(1), Packet);
+	Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(8, 1), Positions(Layout), Order(1), Packet);
 
 	const float AzimuthArg = -static_cast<float>(double(30.0f * 0.017453292f) + 0.0 + 1.5707963705062866);
 	const float ElevationArg = -static_cast<float>(1.5707963267948966);
@@ -77,7 +66,7 @@ TEST(SoundFieldEncoder, ListenerOrientationIsUsedWithoutNormalising)
 	FSoundFieldEncoder Encoder;
 	FAmbisonicsSoundfieldBuffer Packet;
 	Encoder.EncodeAudioDirectlyFromOutputPositions(
-		RandomBlock(4, 2), Positions(Layout, {0.0, 0.0, 1.0, 1.0}), Order(2), Packet);
+		TestSupport::RandomBuffer(4, 2), Positions(Layout, {0.0, 0.0, 1.0, 1.0}), Order(2), Packet);
 	const float AzimuthArg = -static_cast<float>(0.0 + std::atan2(2.0, -1.0) + 1.5707963705062866);
 	EXPECT_EQ(Row(Encoder, 0, 9), ScaledGains(2, AzimuthArg, -1.5707964f, 1.0f / 3.0f));
 }
@@ -90,7 +79,7 @@ TEST(SoundFieldEncoder, RowScaleFollowsTheAmbisonicChannelCount)
 	{
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Packet;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(2, 3), Positions(Layout), Order(InOrder), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(2, 3), Positions(Layout), Order(InOrder), Packet);
 		EXPECT_EQ(std::sqrt(1.0f / float((InOrder + 1) * (InOrder + 1))), Expected[InOrder]);
 		EXPECT_EQ(Encoder.EncodingGains[0], Expected[InOrder]) << "channel 0 of a row is 1 × S";
 	}
@@ -115,7 +104,7 @@ TEST(SoundFieldEncoder, CentreAndLowFrequencyChannelsAreSkipped)
 		Layout.Append(Case.Speakers.data(), static_cast<int32>(Case.Speakers.size()));
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Packet;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(Layout.Num() * 3, 4), Positions(Layout), Order(1), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(Layout.Num() * 3, 4), Positions(Layout), Order(1), Packet);
 		for (size_t Channel = 0; Channel < Case.Encoded.size(); ++Channel)
 		{
 			const auto Gains = Row(Encoder, static_cast<int>(Channel), 4);
@@ -131,7 +120,7 @@ TEST(SoundFieldEncoder, OutputIsTheBlockTimesTheGainMatrixBitForBit)
 	const auto Layout = TestSupport::SevenOne();
 	for (int InOrder = 0; InOrder <= 5; ++InOrder)
 	{
-		const AlignedFloatBuffer Input = RandomBlock(8 * 37 + 5, 10 + InOrder); // trailing partial frame
+		const AlignedFloatBuffer Input = TestSupport::RandomBuffer(8 * 37 + 5, 10 + InOrder); // trailing partial frame
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Packet;
 		Encoder.EncodeAudioDirectlyFromOutputPositions(
@@ -169,10 +158,10 @@ TEST(SoundFieldEncoder, FramesAreWholeAndEmptyInputStillSetsTheFormat)
 	FAmbisonicsSoundfieldBuffer Packet;
 	Packet.PreviousRotation = {0.5, 0.5, 0.5, 0.5};
 	Packet.Rotation = {1.0, 0.0, 0.0, 0.0};
-	Packet.AudioBuffer = RandomBlock(500, 5);
+	Packet.AudioBuffer = TestSupport::RandomBuffer(500, 5);
 	const int32 Capacity = Packet.AudioBuffer.Max();
 
-	Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(10, 6), Positions(Layout), Order(2), Packet);
+	Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(10, 6), Positions(Layout), Order(2), Packet);
 	EXPECT_EQ(Packet.AudioBuffer.Num(), 2 * 9);
 	EXPECT_EQ(Packet.AudioBuffer.Max(), Capacity);
 	EXPECT_EQ(Packet.PreviousRotation, (Vy::Math::TQuat<double>{0.5, 0.5, 0.5, 0.5}));
@@ -192,7 +181,7 @@ TEST(SoundFieldEncoder, OrderAboveFiveGivesSilenceOfThatWidth)
 	FSoundFieldEncoder Encoder;
 	FAmbisonicsSoundfieldBuffer Packet;
 	const FScopedCheckRecorder Recorder;
-	Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(9, 7), Positions(Layout), Order(6), Packet);
+	Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(9, 7), Positions(Layout), Order(6), Packet);
 	EXPECT_EQ(Packet.NumChannels, 49);
 	ASSERT_EQ(Packet.AudioBuffer.Num(), 3 * 49);
 	for (float Sample : Packet.AudioBuffer)
@@ -217,7 +206,7 @@ TEST(SoundFieldEncoder, CountsThatCannotBeFormedLeaveTheOutputUntouched)
 		Packet.AudioBuffer.Add(42.0f);
 		Packet.NumChannels = 7;
 		const FScopedCheckRecorder Recorder;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(64, 8), Data, Order(Case.InOrder), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(64, 8), Data, Order(Case.InOrder), Packet);
 		EXPECT_EQ(Recorder.Count("NumInputChannels > 0 && NumAmbiChannels > 0"), 1)
 			<< Case.NumChannels << " channels, order " << Case.InOrder;
 		EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/SoundFieldRenderingEncoder.cpp");
@@ -235,7 +224,7 @@ TEST(SoundFieldEncoder, MissingOrShortPositionListsAreReported)
 		FSoundfieldSpeakerPositionalData Data;
 		Data.NumChannels = 2;
 		const FScopedCheckRecorder Recorder;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(8, 9), Data, Order(1), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(8, 9), Data, Order(1), Packet);
 		EXPECT_EQ(Recorder.Count("InputPositions.ChannelPositions"), 1);
 		EXPECT_EQ(Packet.AudioBuffer.Num(), 16);
 		for (float Sample : Packet.AudioBuffer)
@@ -248,7 +237,7 @@ TEST(SoundFieldEncoder, MissingOrShortPositionListsAreReported)
 		FSoundfieldSpeakerPositionalData Data = Positions(Layout);
 		Data.NumChannels = 3;
 		const FScopedCheckRecorder Recorder;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(9, 10), Data, Order(1), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(9, 10), Data, Order(1), Packet);
 		ASSERT_EQ(Recorder.Count("(Index >= 0) & (Index < ArrayNum)"), 2);
 		EXPECT_EQ(Recorder.GetReports()[0].Message, "Array index out of bounds: 1 from an array of size 1");
 		EXPECT_EQ(Recorder.GetReports()[1].Message, "Array index out of bounds: 2 from an array of size 1");
@@ -262,7 +251,7 @@ TEST(SoundFieldEncoder, MissingOrShortPositionListsAreReported)
 		FSoundfieldSpeakerPositionalData Data = Positions(Layout);
 		Data.NumChannels = 2;
 		const FScopedCheckRecorder Recorder;
-		Encoder.EncodeAudioDirectlyFromOutputPositions(RandomBlock(8, 11), Data, Order(1), Packet);
+		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(8, 11), Data, Order(1), Packet);
 		EXPECT_TRUE(Recorder.IsEmpty());
 		EXPECT_EQ(Encoder.EncodingGains.Num(), 8);
 	}
@@ -271,7 +260,7 @@ TEST(SoundFieldEncoder, MissingOrShortPositionListsAreReported)
 TEST(SoundFieldEncoder, SteadyEncodingAllocatesNothing)
 {
 	const auto Layout = TestSupport::SevenOne();
-	const AlignedFloatBuffer Input = RandomBlock(8 * 256, 12);
+	const AlignedFloatBuffer Input = TestSupport::RandomBuffer(8 * 256, 12);
 	FSoundFieldEncoder Encoder;
 	FAmbisonicsSoundfieldBuffer Packet;
 	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, Positions(Layout), Order(5), Packet);
