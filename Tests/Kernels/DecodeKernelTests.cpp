@@ -378,3 +378,96 @@ TEST_P(DecodeKernel, TheModulesLoopsAndDecodeCallRunTheKernelOfTheLevel)
 		EXPECT_TRUE(SameBitsEverywhere(SevenOneExpected.data(), SevenOne.data(), SevenOne.size())) << NumAmbi << " channels";
 	}
 }
+
+namespace
+{
+	// Frames whose block b is Base[b] scaled by a power of two (exactly), so that gains made to
+	// cancel on Base cancel on every frame.
+	std::vector<float> ScaledFrames(const std::vector<float>& Base, int NumFrames)
+	{
+		std::vector<float> Frames(Base.size() * NumFrames);
+		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (size_t Channel = 0; Channel < Base.size(); ++Channel)
+			{
+				Frames[Frame * Base.size() + Channel] = std::ldexp(Base[Channel], Frame % 5 - 2);
+			}
+		}
+		return Frames;
+	}
+
+	// Rows of gains whose every block nearly cancels on the frames above; other channels get
+	// gains of about 1.
+	std::vector<float> CancellingRows(const std::vector<float>& Base, int NumRows, int NumBlockChannels, std::mt19937& Random)
+	{
+		const int NumAmbi = static_cast<int>(Base.size());
+		std::vector<float> Gains(size_t(NumRows) * NumAmbi);
+		for (int Row = 0; Row < NumRows; ++Row)
+		{
+			for (int Channel = 0; Channel < NumAmbi; ++Channel)
+			{
+				Gains[Row * NumAmbi + Channel] = KernelTesting::UnitFloat(Random);
+			}
+			for (int Block = 0; Block + 4 <= NumBlockChannels; Block += 4)
+			{
+				const std::vector<double> Weights = KernelTesting::CancellingWeights(Base.data() + Block, Random, true);
+				for (int Channel = 0; Channel < 4; ++Channel)
+				{
+					Gains[Row * NumAmbi + Block + Channel] = static_cast<float>(Weights[Channel]);
+				}
+			}
+		}
+		return Gains;
+	}
+}
+
+TEST_P(DecodeKernel, CancellingBlocksShowAnyOtherGroupingOrRounding)
+{
+	// Each block's products nearly cancel, so the result is made of the low bits that another
+	// grouping, a missing rounding or a rounded product would change.
+	std::mt19937 Random(2718);
+	int NumCases = 0;
+	for (int NumAmbi : OrderChannelCounts)
+	{
+		for (bool bPairs : {true, false})
+		{
+			for (int NumOutputs : {1, 2, 3, 5, 8, 12, 17})
+			{
+				if (!bPairs && NumOutputs != 8)
+				{
+					continue; // the 7.1 loops have 8 outputs
+				}
+				for (int NumFrames : {1, 2, 3, 7, 20, 64})
+				{
+					std::vector<float> Base(NumAmbi);
+					for (float& Sample : Base)
+					{
+						Sample = KernelTesting::UnitFloat(Random);
+					}
+					const FSplit Split = DecodeSplit(NumAmbi);
+					const std::vector<float> Input = ScaledFrames(Base, NumFrames);
+					const std::vector<float> Gains = CancellingRows(Base, NumOutputs, Split.NumBlockChannels, Random);
+					std::vector<float> Expected(size_t(NumFrames) * NumOutputs, 0.0f);
+					std::vector<float> Actual = Expected;
+					PlainDecode(bPairs, NumFrames, NumOutputs, Input.data(), NumAmbi, Gains.data(), Expected.data(),
+						Split.NumBlockChannels, Split.FirstSingle);
+					if (bPairs)
+					{
+						Kernels().DirectDecode(NumFrames, NumOutputs, Input.data(), NumAmbi, Gains.data(), Actual.data(),
+							Split.NumBlockChannels, Split.FirstSingle);
+					}
+					else
+					{
+						Kernels().AddToSevenOne(NumFrames, Input.data(), NumAmbi, Gains.data(), Actual.data(),
+							Split.NumBlockChannels, Split.FirstSingle < NumAmbi);
+					}
+					ASSERT_TRUE(SameBitsEverywhere(Expected.data(), Actual.data(), Actual.size()))
+						<< (bPairs ? "pairs, " : "left to right, ") << NumAmbi << " channels to " << NumOutputs
+						<< ", " << NumFrames << " frames";
+					++NumCases;
+				}
+			}
+		}
+	}
+	EXPECT_EQ(NumCases, 5 * (7 + 1) * 6);
+}

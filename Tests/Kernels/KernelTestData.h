@@ -133,4 +133,36 @@ namespace KernelTesting
 		}
 		return testing::AssertionSuccess();
 	}
+
+	// A float of magnitude in [1/2, 2) and random sign: a sample for the cancelling sums below.
+	inline float UnitFloat(std::mt19937& Random)
+	{
+		const float Magnitude = std::uniform_real_distribution<float>(0.5f, 2.0f)(Random);
+		return std::bernoulli_distribution(0.5)(Random) ? Magnitude : -Magnitude;
+	}
+
+	// Weights for which Σc W[c]·X[c] over four samples nearly cancels: the products are about 1
+	// and their sum some 2^-48 of that, so any rounding of the sum, or another grouping or a
+	// fused product, shows in the float result (random data hides them: a double's last bits
+	// rarely reach a float). With bFloats the weights are floats, whose products with the
+	// samples are exact; otherwise doubles of full precision, whose products round. Which
+	// channel cancels the others is random. X must hold finite non-zero samples.
+	inline std::vector<double> CancellingWeights(const float* X, std::mt19937& Random, bool bFloats)
+	{
+		int Order[4] = {0, 1, 2, 3};
+		std::shuffle(Order, Order + 4, Random);
+		std::vector<double> Weights(4);
+		const auto Round = [bFloats](double Value) { return bFloats ? static_cast<double>(static_cast<float>(Value)) : Value; };
+		double Sum = 0.0;
+		for (int Step = 0; Step < 2; ++Step)
+		{
+			const int Channel = Order[Step];
+			Weights[Channel] = bFloats ? UnitFloat(Random) : std::uniform_real_distribution<double>(-2.0, 2.0)(Random);
+			Sum += Weights[Channel] * X[Channel];
+		}
+		Weights[Order[2]] = Round(-Sum / X[Order[2]]);
+		Sum += Weights[Order[2]] * X[Order[2]];
+		Weights[Order[3]] = Round(-Sum / X[Order[3]] * (1.0 - std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(Random), -12)));
+		return Weights;
+	}
 }

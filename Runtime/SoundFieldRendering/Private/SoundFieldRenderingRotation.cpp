@@ -1,6 +1,8 @@
 #include "SoundFieldDecoder.h"
 
 #include "FoaRotationMatrix.h"
+#include "Kernels/KernelLevel.h"
+#include "Kernels/KernelTable.h"
 #include "ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
@@ -40,11 +42,7 @@ void FSoundFieldDecoder::FoaRotationInPlace(AlignedFloatBuffer& InOutFrames, flo
 	// Whole frames only: 1 to 3 trailing elements are left as they are.
 	const int32 NumFrames = InOutFrames.Num() / NumFoaChannels;
 	float* Frames = InOutFrames.GetData();
-	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
-	{
-		float* Samples = Frames + static_cast<int64>(Frame) * NumFoaChannels;
-		ApplyFoaRotation(Matrix, Samples, Samples);
-	}
+	GetKernels().FoaRotate(NumFrames, &Matrix.M[0][0], Frames, Frames);
 }
 
 void FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(const FAmbisonicsSoundfieldBuffer& InputData,
@@ -74,11 +72,7 @@ void FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(const FAmbisonicsSoundfie
 	if (IsWithin(StartEuler.X, EndEuler.X, Tolerance) && IsWithin(StartEuler.Y, EndEuler.Y, Tolerance)
 		&& IsWithin(StartEuler.Z, EndEuler.Z, Tolerance))
 	{
-		for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
-		{
-			const int64 Offset = static_cast<int64>(Frame) * NumFoaChannels;
-			ApplyFoaRotation(EndMatrix, Input + Offset, Output + Offset);
-		}
+		GetKernels().FoaRotate(NumWrittenFrames, &EndMatrix.M[0][0], Input, Output);
 		return;
 	}
 
@@ -94,17 +88,5 @@ void FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(const FAmbisonicsSoundfie
 			Step.M[Row][Column] = (EndMatrix.M[Row][Column] - StartMatrix.M[Row][Column]) / NumSteps;
 		}
 	}
-	Vy::Math::TMatrix<double> Current = StartMatrix;
-	for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
-	{
-		const int64 Offset = static_cast<int64>(Frame) * NumFoaChannels;
-		ApplyFoaRotation(Current, Input + Offset, Output + Offset);
-		for (int Row = 0; Row < 4; ++Row)
-		{
-			for (int Column = 0; Column < 4; ++Column)
-			{
-				Current.M[Row][Column] += Step.M[Row][Column];
-			}
-		}
-	}
+	GetKernels().FoaRotateGliding(NumWrittenFrames, &StartMatrix.M[0][0], &Step.M[0][0], Input, Output);
 }

@@ -2,6 +2,8 @@
 
 #include "AudioMixerDevice.h"
 #include "DSP/ChannelDownmix.h"
+#include "Kernels/KernelLevel.h"
+#include "Kernels/KernelTable.h"
 #include "ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
@@ -15,13 +17,6 @@ namespace
 	constexpr int32 NumSevenOneChannels = 8;
 	constexpr int32 NumFoaChannels = 4;
 	constexpr int32 NumVirtualSpeakerGains = 36;
-
-	// Σc G[c] · X[c] over four channels, products and sum in double, left to right.
-	double Dot4(const float* Gains, const float* Samples)
-	{
-		return static_cast<double>(Gains[0]) * Samples[0] + static_cast<double>(Gains[1]) * Samples[1]
-			+ static_cast<double>(Gains[2]) * Samples[2] + static_cast<double>(Gains[3]) * Samples[3];
-	}
 
 	bool IsSupportedChannelCount(int32 NumChannels)
 	{
@@ -59,15 +54,7 @@ namespace
 	// dotted with the first four samples of input frame f (frames InputStride apart).
 	void DecodeSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output)
 	{
-		for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
-		{
-			const float* InFrame = Input + static_cast<int64>(Frame) * InputStride;
-			float* OutFrame = Output + static_cast<int64>(Frame) * NumSevenOneChannels;
-			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
-			{
-				OutFrame[Speaker] = static_cast<float>(Dot4(Gains + Speaker * NumFoaChannels, InFrame));
-			}
-		}
+		GetKernels().SevenOneSteady(NumWrittenFrames, Input, InputStride, Gains, Output);
 	}
 
 	// As DecodeSteady, stepping rows 0 to 7 of Gains by one increment after each use, in
@@ -76,26 +63,7 @@ namespace
 	void DecodeGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride, float* Gains,
 		const float* Deltas, float* Output)
 	{
-		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
-		{
-			const bool bWritten = Frame < NumWrittenFrames;
-			// Frame addresses only for frames that exist: the output may have no storage at all.
-			const float* InFrame = bWritten ? Input + static_cast<int64>(Frame) * InputStride : nullptr;
-			float* OutFrame = bWritten ? Output + static_cast<int64>(Frame) * NumSevenOneChannels : nullptr;
-			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
-			{
-				float* Row = Gains + Speaker * NumFoaChannels;
-				if (bWritten)
-				{
-					OutFrame[Speaker] = static_cast<float>(Dot4(Row, InFrame));
-				}
-				const float* Delta = Deltas + Speaker * NumFoaChannels;
-				for (int32 Channel = 0; Channel < NumFoaChannels; ++Channel)
-				{
-					Row[Channel] = static_cast<float>(static_cast<double>(Row[Channel]) + static_cast<double>(Delta[Channel]));
-				}
-			}
-		}
+		GetKernels().SevenOneGliding(NumFrames, NumWrittenFrames, Input, InputStride, Gains, Deltas, Output);
 	}
 
 	// Adds, per output sample, groups of four products summed in double (rounded to float after
@@ -104,25 +72,8 @@ namespace
 	void AddToSevenOne(int32 NumFrames, const float* InputAudio, int32 NumAmbiChannels, const float* SpeakerGains,
 		float* OutputAudio, int32 NumGroupChannels, bool bAddLastChannel)
 	{
-		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
-		{
-			const float* InFrame = InputAudio + static_cast<int64>(Frame) * NumAmbiChannels;
-			float* OutFrame = OutputAudio + static_cast<int64>(Frame) * NumSevenOneChannels;
-			for (int32 Speaker = 0; Speaker < NumSevenOneChannels; ++Speaker)
-			{
-				const float* Row = SpeakerGains + static_cast<int64>(Speaker) * NumAmbiChannels;
-				float Sample = OutFrame[Speaker];
-				for (int32 Group = 0; Group + 4 <= NumGroupChannels; Group += 4)
-				{
-					Sample = static_cast<float>(static_cast<double>(Sample) + Dot4(Row + Group, InFrame + Group));
-				}
-				if (bAddLastChannel)
-				{
-					Sample = Sample + Row[NumAmbiChannels - 1] * InFrame[NumAmbiChannels - 1];
-				}
-				OutFrame[Speaker] = Sample;
-			}
-		}
+		GetKernels().AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumGroupChannels,
+			bAddLastChannel);
 	}
 }
 

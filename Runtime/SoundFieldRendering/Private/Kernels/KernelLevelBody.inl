@@ -15,11 +15,19 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 #include "EncodeMixKernel.inl"
 
 #include "DecodeKernel.inl"
+
+#include "SevenOneKernel.inl"
+
+#include "RotationKernel.inl"
 	}
 
 	const FKernelTable Table = {
 		&EncodeMix,
 		&DirectDecode,
 		&AddToSevenOne,
+		&SevenOneSteady,
+		&SevenOneGliding,
+		&FoaRotate,
+		&FoaRotateGliding,
 	};
 }

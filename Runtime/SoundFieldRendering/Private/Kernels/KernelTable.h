@@ -29,6 +29,27 @@ namespace SoundFieldRendering
 		// in single precision.
 		void (*AddToSevenOne)(int32 NumFrames, const float* Input, int32 NumAmbiChannels, const float* Gains,
 			float* Output, int32 NumGroupChannels, bool bAddLastChannel);
+
+		// The 7.1 decode's steady loop: overwrites NumFrames 8-channel frames, sample r of frame f
+		// being row r of Gains (8 rows of 4) dotted with the first four samples of input frame f
+		// (frames InputStride apart), ((g0·x0 + g1·x1) + g2·x2) + g3·x3 in double, rounded once.
+		void (*SevenOneSteady)(int32 NumFrames, const float* Input, int32 InputStride, const float* Gains, float* Output);
+
+		// The 7.1 decode's gliding loop: as SevenOneSteady over NumWrittenFrames frames, rows 0 to
+		// 7 of Gains stepping after every one of NumFrames frames by Deltas (same layout):
+		// g = float(double(g) + double(d)). Input and Output are not read or formed into frame
+		// addresses past NumWrittenFrames.
+		void (*SevenOneGliding)(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride,
+			float* Gains, const float* Deltas, float* Output);
+
+		// First-order rotation of NumFrames 4-sample frames by Matrix (16 doubles, row after row):
+		// out_r = ((m_r0·x0 + m_r1·x1) + m_r2·x2) + m_r3·x3 in double, rounded once. Out is In or
+		// does not overlap it.
+		void (*FoaRotate)(int32 NumFrames, const double* Matrix, const float* In, float* Out);
+
+		// As FoaRotate with frame f rotated by Start + f·Step, the running matrix formed by adding
+		// Step (element by element, in double) after each frame.
+		void (*FoaRotateGliding)(int32 NumFrames, const double* Start, const double* Step, const float* In, float* Out);
 	};
 
 	namespace Kernels::Baseline
