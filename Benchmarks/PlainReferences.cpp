@@ -1,7 +1,9 @@
 #include "PlainReferences.h"
 
+#include "FoaRotationMatrix.h"
 #include "Reference/EncodeReference.h"
 #include "Reference/GainsReference.h"
+#include "Serialization/ArraySerialization.h"
 
 namespace Bench::Plain
 {
@@ -46,6 +48,120 @@ namespace Bench::Plain
 				{
 					OutFrame[Output] = OutFrame[Output] + ChannelGains[static_cast<int64>(Output) * NumAmbiChannels] * X;
 				}
+			}
+		}
+	}
+
+	namespace
+	{
+		double Dot4(const float* Gains, const float* Samples)
+		{
+			return static_cast<double>(Gains[0]) * Samples[0] + static_cast<double>(Gains[1]) * Samples[1]
+				+ static_cast<double>(Gains[2]) * Samples[2] + static_cast<double>(Gains[3]) * Samples[3];
+		}
+	}
+
+	void SevenOneSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output)
+	{
+		for (int32 Frame = 0; Frame < NumWrittenFrames; ++Frame)
+		{
+			const float* InFrame = Input + static_cast<int64>(Frame) * InputStride;
+			float* OutFrame = Output + static_cast<int64>(Frame) * 8;
+			for (int32 Speaker = 0; Speaker < 8; ++Speaker)
+			{
+				OutFrame[Speaker] = static_cast<float>(Dot4(Gains + Speaker * 4, InFrame));
+			}
+		}
+	}
+
+	void SevenOneGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride, float* Gains,
+		const float* Deltas, float* Output)
+	{
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const bool bWritten = Frame < NumWrittenFrames;
+			const float* InFrame = bWritten ? Input + static_cast<int64>(Frame) * InputStride : nullptr;
+			float* OutFrame = bWritten ? Output + static_cast<int64>(Frame) * 8 : nullptr;
+			for (int32 Speaker = 0; Speaker < 8; ++Speaker)
+			{
+				float* Row = Gains + Speaker * 4;
+				if (bWritten)
+				{
+					OutFrame[Speaker] = static_cast<float>(Dot4(Row, InFrame));
+				}
+				const float* Delta = Deltas + Speaker * 4;
+				for (int32 Channel = 0; Channel < 4; ++Channel)
+				{
+					Row[Channel] = static_cast<float>(static_cast<double>(Row[Channel]) + static_cast<double>(Delta[Channel]));
+				}
+			}
+		}
+	}
+
+	void FoaRotate(int32 NumFrames, const Vy::Math::TMatrix<double>& Matrix, const float* In, float* Out)
+	{
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const int64 Offset = static_cast<int64>(Frame) * 4;
+			SoundFieldRendering::ApplyFoaRotation(Matrix, In + Offset, Out + Offset);
+		}
+	}
+
+	void FoaRotateGliding(int32 NumFrames, const Vy::Math::TMatrix<double>& Start, const Vy::Math::TMatrix<double>& Step,
+		const float* In, float* Out)
+	{
+		Vy::Math::TMatrix<double> Current = Start;
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const int64 Offset = static_cast<int64>(Frame) * 4;
+			SoundFieldRendering::ApplyFoaRotation(Current, In + Offset, Out + Offset);
+			for (int Row = 0; Row < 4; ++Row)
+			{
+				for (int Column = 0; Column < 4; ++Column)
+				{
+					Current.M[Row][Column] += Step.M[Row][Column];
+				}
+			}
+		}
+	}
+
+	void SerializeFloatsOneByOne(FArchive& Ar, TArray<float, TAlignedHeapAllocator<16>>& Array)
+	{
+		Ar.CountBytes(static_cast<SIZE_T>(Array.Num()) * 4, static_cast<SIZE_T>(Array.Max()) * 4);
+		int32 SerializeNum = Ar.IsLoading() ? 0 : Array.Num();
+		Ar << SerializeNum;
+		if (SerializeNum == 0)
+		{
+			if (Ar.IsLoading())
+			{
+				Array.Empty();
+			}
+			return;
+		}
+		VY_CHECK(SerializeNum >= 0);
+		const int64 RemainingBytes = Ar.IsLoading() ? Ar.GetRemainingBytes() : FArchive::UnknownRemainingBytes;
+		const bool bMoreThanRemains =
+			RemainingBytes != FArchive::UnknownRemainingBytes && static_cast<int64>(SerializeNum) * 4 > RemainingBytes;
+		if (Ar.IsError() || SerializeNum < 0 || (Ar.IsSizeLimited() && SerializeNum > MaxSizeLimitedArrayNum) || bMoreThanRemains)
+		{
+			Ar.SetError();
+			return;
+		}
+		if (Ar.IsLoading())
+		{
+			Array.Empty(SerializeNum);
+			for (int32 Index = 0; Index < SerializeNum; ++Index)
+			{
+				const int32 Added = Array.Add(0.0f);
+				Ar << Array.GetData()[Added];
+			}
+		}
+		else
+		{
+			float* Elements = Array.GetData();
+			for (int32 Index = 0; Index < SerializeNum; ++Index)
+			{
+				Ar << Elements[Index];
 			}
 		}
 	}

@@ -9,7 +9,9 @@
 //    loop and the kernel give the same bits.
 #pragma once
 
+#include "Containers/Array.h"
 #include "CoreTypes.h"
+#include "Math/Matrix.h"
 
 class FArchive;
 
@@ -25,4 +27,23 @@ namespace Bench::Plain
 	// channels from FirstSingleChannel in single precision.
 	void DirectDecodeFrames(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio, int32 NumAmbiChannels,
 		const float* SpeakerGains, float* OutputAudio, int32 NumBlockChannels, int32 FirstSingleChannel);
+
+	// The 7.1 decode's steady loop: overwrites 8-channel frames with the rows of Gains (8 × 4)
+	// dotted with each input frame's first four samples, left to right in double.
+	void SevenOneSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output);
+
+	// Its gliding loop: the same, rows 0 to 7 stepping by Deltas after every one of NumFrames
+	// frames, in double rounded to float.
+	void SevenOneGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride, float* Gains,
+		const float* Deltas, float* Output);
+
+	// First-order rotation of 4-sample frames by one matrix (Out may be In), and gliding from
+	// Start by repeated addition of Step.
+	void FoaRotate(int32 NumFrames, const Vy::Math::TMatrix<double>& Matrix, const float* In, float* Out);
+	void FoaRotateGliding(int32 NumFrames, const Vy::Math::TMatrix<double>& Start, const Vy::Math::TMatrix<double>& Step,
+		const float* In, float* Out);
+
+	// An array of floats saved or loaded one value at a time through the archive: the array's
+	// archive form as it was before its bulk transfer.
+	void SerializeFloatsOneByOne(FArchive& Ar, TArray<float, TAlignedHeapAllocator<16>>& Array);
 }

@@ -41,15 +41,37 @@ FColumn AddProduct(const FColumn& Sum, const FColumn& Column, const FColumn& Sam
 	}
 }
 
-template <bool bExactProducts>
-TVec<4> RotateFrame(const FColumn (&Columns)[4], const double* Samples)
+// Frames rotated together, their sums interleaved: each sum is a chain of four dependent
+// operations, and several chains in flight keep the multipliers busy.
+constexpr int32 RotationFramesAtOnce = 4;
+
+// NumFrames frames (at most RotationFramesAtOnce) from widened Samples, frame f by the matrix
+// of columns Columns[f].
+template <bool bExactProducts, int32 NumFrames>
+SFR_KERNEL_INLINE void RotateFrames(const FColumn (*Columns)[4], const double* Samples, float* Out)
 {
-	const TBlockSamples<4> X = SplatBlock<4>(Samples);
-	FColumn Sum = Columns[0] * X.X[0];
-	Sum = AddProduct<bExactProducts>(Sum, Columns[1], X.X[1]);
-	Sum = AddProduct<bExactProducts>(Sum, Columns[2], X.X[2]);
-	Sum = AddProduct<bExactProducts>(Sum, Columns[3], X.X[3]);
-	return ToFloat<4>(Sum);
+	TBlockSamples<4> X[NumFrames];
+	FColumn Sum[NumFrames];
+#pragma GCC unroll 4
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		X[Frame] = SplatBlock<4>(Samples + Frame * 4);
+		Sum[Frame] = Columns[Frame][0] * X[Frame].X[0];
+	}
+#pragma GCC unroll 4
+	for (int32 Channel = 1; Channel < 4; ++Channel)
+	{
+#pragma GCC unroll 4
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			Sum[Frame] = AddProduct<bExactProducts>(Sum[Frame], Columns[Frame][Channel], X[Frame].X[Channel]);
+		}
+	}
+#pragma GCC unroll 4
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		StoreVector(Out + Frame * 4, ToFloat<4>(Sum[Frame]));
+	}
 }
 
 // Widens up to RotationTileFrames frames into Samples[frame][4].
@@ -64,16 +86,30 @@ void StageRotationFrames(int32 NumFrames, const float* In, double* Samples)
 template <bool bExactProducts>
 void RotateBy(int32 NumFrames, const double* Matrix, const float* In, float* Out)
 {
-	const FColumn Columns[4] = {
-		MatrixColumn(Matrix, 0), MatrixColumn(Matrix, 1), MatrixColumn(Matrix, 2), MatrixColumn(Matrix, 3)};
+	constexpr int32 N = RotationFramesAtOnce;
+	FColumn Columns[N][4];
+	for (int32 Frame = 0; Frame < N; ++Frame)
+	{
+		for (int32 Column = 0; Column < 4; ++Column)
+		{
+			Columns[Frame][Column] = MatrixColumn(Matrix, Column);
+		}
+	}
 	alignas(64) double Samples[RotationTileFrames * 4];
 	for (int32 First = 0; First < NumFrames; First += RotationTileFrames)
 	{
 		const int32 NumTileFrames = NumFrames - First < RotationTileFrames ? NumFrames - First : RotationTileFrames;
 		StageRotationFrames(NumTileFrames, In + static_cast<int64>(First) * 4, Samples);
-		for (int32 Frame = 0; Frame < NumTileFrames; ++Frame)
+		float* TileOut = Out + static_cast<int64>(First) * 4;
+		int32 Frame = 0;
+		for (; Frame + N <= NumTileFrames; Frame += N)
 		{
-			StoreVector(Out + static_cast<int64>(First + Frame) * 4, RotateFrame<bExactProducts>(Columns, Samples + Frame * 4));
+			RotateFrames<bExactProducts, N>(Columns, Samples + Frame * 4, TileOut + Frame * 4);
+		}
+		for (; Frame < NumTileFrames; ++Frame)
+		{
+			RotateFrames<bExactProducts, 1>(Columns, Samples + Frame * 4,
+				TileOut + Frame * 4);
 		}
 	}
 }
@@ -95,11 +131,12 @@ void FoaRotate(int32 NumFrames, const double* Matrix, const float* In, float* Ou
 // double: its elements hold no floats, so every product rounds and nothing is fused.
 void FoaRotateGliding(int32 NumFrames, const double* Start, const double* Step, const float* In, float* Out)
 {
-	FColumn Columns[4];
+	constexpr int32 N = RotationFramesAtOnce;
+	FColumn Columns[N][4];
 	FColumn Steps[4];
 	for (int32 Column = 0; Column < 4; ++Column)
 	{
-		Columns[Column] = MatrixColumn(Start, Column);
+		Columns[0][Column] = MatrixColumn(Start, Column);
 		Steps[Column] = MatrixColumn(Step, Column);
 	}
 	alignas(64) double Samples[RotationTileFrames * 4];
@@ -107,13 +144,35 @@ void FoaRotateGliding(int32 NumFrames, const double* Start, const double* Step, 
 	{
 		const int32 NumTileFrames = NumFrames - First < RotationTileFrames ? NumFrames - First : RotationTileFrames;
 		StageRotationFrames(NumTileFrames, In + static_cast<int64>(First) * 4, Samples);
-		for (int32 Frame = 0; Frame < NumTileFrames; ++Frame)
+		float* TileOut = Out + static_cast<int64>(First) * 4;
+		int32 Frame = 0;
+		for (; Frame + N <= NumTileFrames; Frame += N)
 		{
-			StoreVector(Out + static_cast<int64>(First + Frame) * 4, RotateFrame<false>(Columns, Samples + Frame * 4));
+			// The matrices of the next frames, each one step on from the one before.
+#pragma GCC unroll 4
+			for (int32 Next = 1; Next < N; ++Next)
+			{
+#pragma GCC unroll 4
+				for (int32 Column = 0; Column < 4; ++Column)
+				{
+					Columns[Next][Column] = Columns[Next - 1][Column] + Steps[Column];
+				}
+			}
+			RotateFrames<false, N>(Columns, Samples + Frame * 4, TileOut + Frame * 4);
 #pragma GCC unroll 4
 			for (int32 Column = 0; Column < 4; ++Column)
 			{
-				Columns[Column] = Columns[Column] + Steps[Column];
+				Columns[0][Column] = Columns[N - 1][Column] + Steps[Column];
+			}
+		}
+		for (; Frame < NumTileFrames; ++Frame)
+		{
+			RotateFrames<false, 1>(Columns, Samples + Frame * 4,
+				TileOut + Frame * 4);
+#pragma GCC unroll 4
+			for (int32 Column = 0; Column < 4; ++Column)
+			{
+				Columns[0][Column] = Columns[0][Column] + Steps[Column];
 			}
 		}
 	}

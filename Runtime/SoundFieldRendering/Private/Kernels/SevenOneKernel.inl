@@ -40,20 +40,47 @@ void StageFirstOrderFrames(int32 NumFrames, const float* Input, int64 InputStrid
 	}
 }
 
-// One frame's 8 samples from the gains widened per part (Gains[channel][part]).
-template <int32 Lanes>
-void DecodeFirstOrderFrame(const TDVec<Lanes> (&Gains)[4][NumSevenOneSpeakers / Lanes], const double* Samples,
-	float* OutFrame)
+// NumFrames frames' 8 samples each (frames 8 samples apart in Output) from the gains widened per
+// part (Gains[channel][part]); the frames' sums interleaved, each a chain of four dependent
+// operations.
+template <int32 Lanes, int32 NumFrames>
+SFR_KERNEL_INLINE void DecodeFirstOrderFrames(const TDVec<Lanes> (&Gains)[4][NumSevenOneSpeakers / Lanes], const double* Samples,
+	float* Output)
 {
-	const TBlockSamples<Lanes> X = SplatBlock<Lanes>(Samples);
-#pragma GCC unroll 8
-	for (int32 Part = 0; Part < NumSevenOneSpeakers / Lanes; ++Part)
+	constexpr int32 NumParts = NumSevenOneSpeakers / Lanes;
+	TBlockSamples<Lanes> X[NumFrames];
+	TDVec<Lanes> Dot[NumFrames][NumParts];
+#pragma GCC unroll 4
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 	{
-		TDVec<Lanes> Dot = Gains[0][Part] * X.X[0];
-		Dot = AddExactProduct<Lanes>(Dot, Gains[1][Part], X.X[1]);
-		Dot = AddExactProduct<Lanes>(Dot, Gains[2][Part], X.X[2]);
-		Dot = AddExactProduct<Lanes>(Dot, Gains[3][Part], X.X[3]);
-		StoreVector(OutFrame + Part * Lanes, ToFloat<Lanes>(Dot));
+		X[Frame] = SplatBlock<Lanes>(Samples + Frame * 4);
+#pragma GCC unroll 8
+		for (int32 Part = 0; Part < NumParts; ++Part)
+		{
+			Dot[Frame][Part] = Gains[0][Part] * X[Frame].X[0];
+		}
+	}
+#pragma GCC unroll 4
+	for (int32 Channel = 1; Channel < 4; ++Channel)
+	{
+#pragma GCC unroll 4
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+#pragma GCC unroll 8
+			for (int32 Part = 0; Part < NumParts; ++Part)
+			{
+				Dot[Frame][Part] = AddExactProduct<Lanes>(Dot[Frame][Part], Gains[Channel][Part], X[Frame].X[Channel]);
+			}
+		}
+	}
+#pragma GCC unroll 4
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+#pragma GCC unroll 8
+		for (int32 Part = 0; Part < NumParts; ++Part)
+		{
+			StoreVector(Output + Frame * NumSevenOneSpeakers + Part * Lanes, ToFloat<Lanes>(Dot[Frame][Part]));
+		}
 	}
 }
 
@@ -75,9 +102,15 @@ void SevenOneSteady(int32 NumFrames, const float* Input, int32 InputStride, cons
 	{
 		const int32 NumTileFrames = NumFrames - First < SevenOneTileFrames ? NumFrames - First : SevenOneTileFrames;
 		StageFirstOrderFrames(NumTileFrames, Input + static_cast<int64>(First) * InputStride, InputStride, Samples);
-		for (int32 Frame = 0; Frame < NumTileFrames; ++Frame)
+		float* TileOutput = Output + static_cast<int64>(First) * NumSevenOneSpeakers;
+		int32 Frame = 0;
+		for (; Frame + 2 <= NumTileFrames; Frame += 2)
 		{
-			DecodeFirstOrderFrame<L>(Wide, Samples + Frame * 4, Output + static_cast<int64>(First + Frame) * NumSevenOneSpeakers);
+			DecodeFirstOrderFrames<L, 2>(Wide, Samples + Frame * 4, TileOutput + Frame * NumSevenOneSpeakers);
+		}
+		if (Frame < NumTileFrames)
+		{
+			DecodeFirstOrderFrames<L, 1>(Wide, Samples + Frame * 4, TileOutput + Frame * NumSevenOneSpeakers);
 		}
 	}
 }
@@ -120,7 +153,7 @@ void SevenOneGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input
 				}
 				Columns[Channel] = Columns[Channel] + Steps[Channel];
 			}
-			DecodeFirstOrderFrame<L>(Wide, Samples + Frame * 4, Output + static_cast<int64>(First + Frame) * NumSevenOneSpeakers);
+			DecodeFirstOrderFrames<L, 1>(Wide, Samples + Frame * 4, Output + static_cast<int64>(First + Frame) * NumSevenOneSpeakers);
 		}
 	}
 	for (int32 Frame = NumWritten; Frame < NumFrames; ++Frame)

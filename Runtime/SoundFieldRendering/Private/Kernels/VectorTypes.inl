@@ -13,6 +13,9 @@ constexpr int32 MaxLanes = 8;
 constexpr int32 MaxLanes = 4;
 #endif
 
+// For the small steps of a kernel's inner loop, whose vectors must stay in registers.
+#define SFR_KERNEL_INLINE inline __attribute__((always_inline))
+
 // Vector registers a kernel may fill with accumulators, leaving room for its operands.
 constexpr int32 AccumulatorBudget = MaxLanes >= 16 ? 24 : 12; // AVX-512 has 32 registers, the others 16
 
