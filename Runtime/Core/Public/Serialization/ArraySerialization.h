@@ -29,6 +29,13 @@ concept CFourByteArchiveValue = std::is_same_v<T, float> || std::is_same_v<T, in
 // Saving: the count, then the elements; an archive already in error gets the count only.
 // First of all the array's sizes are reported to Ar.CountBytes.
 //
+// Without byte swapping the elements move in one transfer, with the same bytes as one value at
+// a time: a loading archive that tells the bytes it has left, whose whole read the checks above
+// ensure, gets one read; a saving archive gets one write, and if it refuses it (putting itself
+// into error and storing nothing of it, as the memory writer does when short of room) the
+// values then go one at a time. Archives that swap bytes or cannot tell what remains get one
+// transfer per value.
+//
 // Real-time: loading allocates when the count differs from the storage held; saving allocates
 // only as the archive does. No lock.
 template <CFourByteArchiveValue ElementType, typename AllocatorType>
@@ -58,9 +65,19 @@ FArchive& operator<<(FArchive& Ar, TArray<ElementType, AllocatorType>& Array)
 		return Ar;
 	}
 
+	// Without byte swapping the elements' bytes are the archive's bytes, so they go in one
+	// transfer where that gives exactly the bytes of the transfers one value at a time.
+	const int64 NumBytes = static_cast<int64>(SerializeNum) * BytesPerElement;
 	if (Ar.IsLoading())
 	{
 		Array.Empty(SerializeNum);
+		if (!Ar.IsByteSwapping() && RemainingBytes != FArchive::UnknownRemainingBytes)
+		{
+			// Every byte is there (checked above): the read cannot run out part way.
+			Array.AddUninitialized(SerializeNum);
+			Ar.Serialize(Array.GetData(), NumBytes);
+			return Ar;
+		}
 		for (int32 Index = 0; Index < SerializeNum; ++Index)
 		{
 			const int32 Added = Array.Add(ElementType{});
@@ -70,6 +87,17 @@ FArchive& operator<<(FArchive& Ar, TArray<ElementType, AllocatorType>& Array)
 	else
 	{
 		ElementType* Elements = Array.GetData();
+		if (!Ar.IsByteSwapping())
+		{
+			// An archive that refuses the whole (a memory writer short of room) stores none of it;
+			// the values then go one at a time from the first, and as many of them are stored as
+			// one at a time would store.
+			Ar.Serialize(Elements, NumBytes);
+			if (!Ar.IsError())
+			{
+				return Ar;
+			}
+		}
 		for (int32 Index = 0; Index < SerializeNum; ++Index)
 		{
 			Ar << Elements[Index];
