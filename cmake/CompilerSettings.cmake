@@ -10,6 +10,11 @@ add_compile_options(
   -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
 )
 
+# Sized operator delete, as GCC has by default: the module replaces every delete form.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsized-deallocation)
+endif()
+
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -119,7 +119,7 @@ void StorePartial(float* Destination, const V& Value)
 template <int32 Lanes>
 TDVec<Lanes> SplatFrom(const double* Source)
 {
-#if defined(__AVX__)
+#if defined(__AVX__) && !defined(__clang__) // clang has no such builtin; it broadcasts the splat below
 	if constexpr (Lanes == 4)
 	{
 		return __builtin_ia32_vbroadcastsd256(Source);
@@ -167,6 +167,13 @@ V Join(const VHalf& Low, const VHalf& High)
 template <int32 Lanes>
 TDVec<Lanes> ToDouble(const TVec<Lanes>& Value)
 {
+#if defined(__clang__)
+	// clang widens with the generic conversion (it has no builtins for these instructions).
+	if constexpr (Lanes == 4 || Lanes == 8)
+	{
+		return __builtin_convertvector(Value, TDVec<Lanes>);
+	}
+#else
 #if defined(__AVX512F__)
 	if constexpr (Lanes == 8)
 	{
@@ -178,6 +185,7 @@ TDVec<Lanes> ToDouble(const TVec<Lanes>& Value)
 	{
 		return __builtin_ia32_cvtps2pd256(Value);
 	}
+#endif
 #endif
 	if constexpr (Lanes == 2)
 	{
