@@ -3,12 +3,17 @@
 // "rotate-bed/…" is RotateFirstOrderAmbisonicsBed, steady (both orientations equal) or
 // gliding (they differ, the matrix moving across the block), beside the same matrices and the
 // former loops; "copy/…" copies a block of the same bytes, the memory traffic any rotation of
-// it needs at least.
+// it needs at least. "…-memory/…" take each block from a ring far larger than the caches, so
+// that its bytes come from main memory: the copy, and the rotation kernel in place beside the
+// former loop.
 #include "BenchmarkSupport.h"
 #include "FoaRotationMatrix.h"
 #include "ListenerAngles.h"
 #include "PlainReferences.h"
 #include "SoundFieldDecoder.h"
+
+#include "Kernels/KernelLevel.h"
+#include "Kernels/KernelTable.h"
 
 #include <cstring>
 #include <memory>
@@ -119,6 +124,51 @@ namespace
 		}
 	}
 
+	// 64 MiB of first-order frames, each block of a call the next in turn: no block is still in
+	// a cache when its turn comes again.
+	struct FMemoryRing
+	{
+		static constexpr size_t NumFloats = size_t(16) << 20;
+		std::vector<float> Source = Bench::RandomSamples(NumFloats, 32);
+		std::vector<float> Destination = std::vector<float>(NumFloats, 0.0f);
+
+		static FMemoryRing& Get()
+		{
+			static FMemoryRing Ring;
+			return Ring;
+		}
+	};
+
+	void FromMemory(benchmark::State& State, int NumFrames, int Variant)
+	{
+		FMemoryRing& Ring = FMemoryRing::Get();
+		const size_t BlockFloats = size_t(NumFrames) * 4;
+		const size_t NumBlocks = FMemoryRing::NumFloats / BlockFloats;
+		using SoundFieldRendering::DegreesToRadians;
+		const Vy::Math::TMatrix<double> Matrix = SoundFieldRendering::MakeFoaRotationMatrix(
+			(180.0f - XDegrees) * DegreesToRadians, YDegrees * -DegreesToRadians, ZDegrees * DegreesToRadians);
+		size_t Block = 0;
+		for (auto _ : State)
+		{
+			float* Frames = Ring.Source.data() + Block * BlockFloats;
+			if (Variant == 0)
+			{
+				std::memcpy(Ring.Destination.data() + Block * BlockFloats, Frames, sizeof(float) * BlockFloats);
+			}
+			else if (Variant == 1)
+			{
+				SoundFieldRendering::GetKernels().FoaRotate(NumFrames, &Matrix.M[0][0], Frames, Frames);
+			}
+			else
+			{
+				Bench::Plain::FoaRotate(NumFrames, Matrix, Frames, Frames);
+			}
+			Block = Block + 1 == NumBlocks ? 0 : Block + 1;
+			benchmark::DoNotOptimize(Frames);
+			benchmark::ClobberMemory();
+		}
+	}
+
 	// The kernel and the plain loop must agree before either is timed.
 	bool SameBits(int NumFrames)
 	{
@@ -182,6 +232,12 @@ namespace
 			Register("rotate-bed/gliding" + Block, EVariant::Kernel, [](benchmark::State& S, FRotationCase& C) { Bed(S, C, true, true); });
 			Register("rotate-bed/gliding" + Block, EVariant::Plain, [](benchmark::State& S, FRotationCase& C) { Bed(S, C, true, false); });
 			Register("copy/foa" + Block, EVariant::Kernel, [](benchmark::State& S, FRotationCase& C) { Copy(S, C); });
+			Bench::Register("copy/foa-memory" + Block, EVariant::Kernel, NumFrames,
+				[NumFrames](benchmark::State& S) { FromMemory(S, NumFrames, 0); });
+			Bench::Register("rotate-kernel-memory" + Block, EVariant::Kernel, NumFrames,
+				[NumFrames](benchmark::State& S) { FromMemory(S, NumFrames, 1); });
+			Bench::Register("rotate-kernel-memory" + Block, EVariant::Plain, NumFrames,
+				[NumFrames](benchmark::State& S) { FromMemory(S, NumFrames, 2); });
 		}
 	}
 
