@@ -110,8 +110,8 @@ public:
 	// rounded to float after each block. First order: one block, stride 4 (NumAmbiChannels is
 	// not read). Odd orders (16, 36): blocks over every channel. Even orders (9, 25): blocks
 	// over all channels but the last, which is added in single precision. They do nothing when
-	// a count they read is ≤ 0, and trust the caller for the array sizes.
-	// No allocation, no lock, any thread.
+	// a count they read is ≤ 0, and trust the caller for the array sizes; OutputAudio must not
+	// overlap InputAudio or SpeakerGains. No allocation, no lock, any thread.
 	static void FirstOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio, int NumAmbiChannels,
 		float* SpeakerGains, float* OutputAudio);
 	static void OddOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio, int NumAmbiChannels,
@@ -126,7 +126,8 @@ public:
 	// groups over every channel. Even orders (9, 25): groups over all channels but the last,
 	// whose product is added in single precision. NumOutputChannels is not read. They do nothing
 	// when a count they read is ≤ 0, and trust the caller for the array sizes (n·NumFrames
-	// input samples, 8·n gains, 8·NumFrames output samples). No allocation, no lock, any thread.
+	// input samples, 8·n gains, 8·NumFrames output samples, the output overlapping neither).
+	// No allocation, no lock, any thread.
 	static void FirstOrderToSevenOneLoop(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio,
 		int32 NumAmbiChannels, float* SpeakerGains, float* OutputAudio);
 	static void OddOrderToSevenOneLoop(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio,
