@@ -5,8 +5,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libcli11-dev libcairo2-dev libhwy-dev
-  libspatialaudio-dev valgrind
+  libsndfile1-dev libcli11-dev libcairo2-dev
+  libspatialaudio-dev valgrind sox
+  libmysofa-dev libeigen3-dev libkissfft-dev libavutil-dev libsoxr-dev libqhull-dev
+  nlohmann-json3-dev libebur128-dev libambix-dev
 )
 
 missing=()
