@@ -42,7 +42,7 @@ TEST(KernelLevel, AvailabilityFollowsTheCpuFlags)
 	const bool bAvx2 = Flags.count("avx2") && Flags.count("fma");
 	EXPECT_TRUE(IsKernelLevelAvailable(EKernelLevel::Baseline));
 	EXPECT_EQ(IsKernelLevelAvailable(EKernelLevel::Avx2), bAvx2);
-	EXPECT_EQ(IsKernelLevelAvailable(EKernelLevel::Avx512), bAvx2 && Flags.count("avx512f"));
+	EXPECT_EQ(IsKernelLevelAvailable(EKernelLevel::Avx512), bAvx2 && Flags.count("avx512f") && Flags.count("avx512vl"));
 #else
 	GTEST_SKIP() << "the CPU flags are read from Linux's /proc/cpuinfo on x86-64";
 #endif

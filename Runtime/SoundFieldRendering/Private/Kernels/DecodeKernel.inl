@@ -90,12 +90,8 @@ TBlockSamples<Lanes> SplatBlock(const double* Samples)
 template <int32 Lanes, int32 WideLanes>
 TBlockSamples<Lanes> Narrow(const TBlockSamples<WideLanes>& Wide)
 {
-	TBlockSamples<Lanes> Result;
-	for (int32 Channel = 0; Channel < 4; ++Channel)
-	{
-		__builtin_memcpy(&Result.X[Channel], &Wide.X[Channel], sizeof(Result.X[Channel]));
-	}
-	return Result;
+	return {{LowLanes<Lanes>(Wide.X[0]), LowLanes<Lanes>(Wide.X[1]), LowLanes<Lanes>(Wide.X[2]),
+		LowLanes<Lanes>(Wide.X[3])}};
 }
 
 // One block added to the samples of a vector of output channels: Gains holds the block's four

@@ -47,7 +47,7 @@ namespace SoundFieldRendering
 			case EKernelLevel::Avx2:
 				return bAvx2;
 			case EKernelLevel::Avx512:
-				return bAvx2 && __builtin_cpu_supports("avx512f");
+				return bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 			}
 			return false;
 #else

@@ -13,7 +13,7 @@ namespace SoundFieldRendering
 	{
 		Baseline, // the processor's baseline: SSE2 on x86-64
 		Avx2,     // x86-64 with AVX2 and FMA
-		Avx512,   // x86-64 with AVX-512 Foundation, AVX2 and FMA
+		Avx512,   // x86-64 with AVX-512 Foundation and Vector Length, AVX2 and FMA
 	};
 
 	inline constexpr EKernelLevel AllKernelLevels[] = {EKernelLevel::Baseline, EKernelLevel::Avx2, EKernelLevel::Avx512};

@@ -100,49 +100,107 @@ void StoreVector(double* Destination, const V& Value)
 	__builtin_memcpy(Destination, &Value, sizeof(Value));
 }
 
-// The first Count lanes from Source, the others 0 (Count from 1 to the lane count).
-template <typename V, int32 Count>
-V LoadPartial(const float* Source)
+// The low Lanes lanes of a wider vector, and a vector in the low lanes of a wider one (its
+// other lanes unspecified): register views, no instruction.
+template <int32 Lanes, typename VWide>
+SFR_KERNEL_INLINE auto LowLanes(const VWide& Wide)
 {
+	if constexpr (Lanes == 2)
+	{
+		return __builtin_shufflevector(Wide, Wide, 0, 1);
+	}
+	else if constexpr (Lanes == 4)
+	{
+		return __builtin_shufflevector(Wide, Wide, 0, 1, 2, 3);
+	}
+	else
+	{
+		static_assert(Lanes == 8);
+		return __builtin_shufflevector(Wide, Wide, 0, 1, 2, 3, 4, 5, 6, 7);
+	}
+}
+
+// The first Count lanes from Source, the others 0 (Count from 1 to the lane count). With AVX-512
+// one masked load, which touches no memory outside the mask; elsewhere the compiler joins the
+// pieces in registers.
+template <typename V, int32 Count>
+SFR_KERNEL_INLINE V LoadPartial(const float* Source)
+{
+#if defined(__AVX512VL__) && !defined(__clang__)
+	constexpr unsigned char Mask = static_cast<unsigned char>((1u << Count) - 1);
+	if constexpr (sizeof(V) == 32 && Count < 8)
+	{
+		return __builtin_ia32_loadups256_mask(Source, V{}, Mask);
+	}
+	else if constexpr (sizeof(V) == 16 && Count < 4)
+	{
+		return __builtin_ia32_loadups128_mask(Source, V{}, Mask);
+	}
+#endif
 	V Value = {};
 	__builtin_memcpy(&Value, Source, Count * sizeof(float));
 	return Value;
 }
 
 template <int32 Count, typename V>
-void StorePartial(float* Destination, const V& Value)
+SFR_KERNEL_INLINE void StorePartial(float* Destination, const V& Value)
 {
+#if defined(__AVX512VL__) && !defined(__clang__)
+	constexpr unsigned char Mask = static_cast<unsigned char>((1u << Count) - 1);
+	if constexpr (sizeof(V) == 32 && Count < 8)
+	{
+		return __builtin_ia32_storeups256_mask(Destination, Value, Mask);
+	}
+	else if constexpr (sizeof(V) == 16 && Count < 4)
+	{
+		return __builtin_ia32_storeups128_mask(Destination, Value, Mask);
+	}
+#endif
 	__builtin_memcpy(Destination, &Value, Count * sizeof(float));
 }
 
-// Every lane *Source. From memory, so that AVX broadcasts it in the load.
+// Every lane *Source. Built as a vector of equal elements, which the compiler broadcasts from
+// memory (or folds into the instruction that uses it as an embedded broadcast).
 template <int32 Lanes>
-TDVec<Lanes> SplatFrom(const double* Source)
+SFR_KERNEL_INLINE TDVec<Lanes> SplatFrom(const double* Source)
 {
-#if defined(__AVX__) && !defined(__clang__) // clang has no such builtin; it broadcasts the splat below
-	if constexpr (Lanes == 4)
-	{
-		return __builtin_ia32_vbroadcastsd256(Source);
-	}
-#endif
 	const double Value = *Source;
-	TDVec<Lanes> Result;
-	for (int32 Lane = 0; Lane < Lanes; ++Lane)
+	if constexpr (Lanes == 2)
 	{
-		Result[Lane] = Value;
+		return TDVec<2>{Value, Value};
 	}
-	return Result;
+	else if constexpr (Lanes == 4)
+	{
+		return TDVec<4>{Value, Value, Value, Value};
+	}
+	else
+	{
+		static_assert(Lanes == 8);
+		return TDVec<8>{Value, Value, Value, Value, Value, Value, Value, Value};
+	}
 }
 
 template <int32 Lanes>
-TVec<Lanes> SplatFloat(float Value)
+SFR_KERNEL_INLINE TVec<Lanes> SplatFloat(float Value)
 {
-	TVec<Lanes> Result;
-	for (int32 Lane = 0; Lane < Lanes; ++Lane)
+	if constexpr (Lanes == 2)
 	{
-		Result[Lane] = Value;
+		return TVec<2>{Value, Value};
 	}
-	return Result;
+	else if constexpr (Lanes == 4)
+	{
+		return TVec<4>{Value, Value, Value, Value};
+	}
+	else if constexpr (Lanes == 8)
+	{
+		return TVec<8>{Value, Value, Value, Value, Value, Value, Value, Value};
+	}
+	else
+	{
+		static_assert(Lanes == 16);
+		return TVec<16>{Value, Value, Value, Value, Value, Value, Value, Value, Value, Value, Value, Value, Value,
+			Value, Value, Value};
+	}
 }
 
 // The halves of a vector and back, for widths the level has no instruction for.
