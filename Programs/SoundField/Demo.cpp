@@ -3,6 +3,7 @@
 
 #include "AudioFile.h"
 #include "BlockLoop.h"
+#include "CentreAndLowFrequency.h"
 #include "DecoderPicture.h"
 #include "DecoderResponse.h"
 #include "Encoding.h"
@@ -119,8 +120,10 @@ namespace
 	// One decoded output: its decoder, its file and the level sums of the table.
 	struct FDemoOutput
 	{
-		FDemoOutput(const FSpeakerLayout& InLayout, EDecodePath InPath, int32 InOrder, const std::string& InFile)
+		FDemoOutput(const FSpeakerLayout& BedLayout, const FSpeakerLayout& InLayout, EDecodePath InPath, int32 InOrder,
+			const std::string& InFile)
 			: Layout(InLayout), Path(InPath), Order(InOrder), FileName(InFile), Decoder(InLayout, InPath),
+			  Bypass(BedLayout, InLayout),
 			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}),
 			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0)
 		{
@@ -146,6 +149,7 @@ namespace
 		int32 Order;
 		std::string FileName;
 		FDecodeStage Decoder;
+		FCentreAndLowFrequencyRoute Bypass; // the bed's FC and LFE, around the soundfield
 		FAudioFileWriter Writer;
 		AlignedFloatBuffer Speakers;
 		std::vector<double> SumOfSquares; // [row][speaker]
@@ -241,7 +245,7 @@ void RunDemo(const FDemoOptions& Options)
 		{
 			const FSpeakerLayout Layout = *FindNamedLayout(LayoutName);
 			Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
-				Layout, Path, Order, InDirectory(std::string(GetDecodePathName(Path)) + "-" + LayoutName + ".wav")));
+				BedLayout, Layout, Path, Order, InDirectory(std::string(GetDecodePathName(Path)) + "-" + LayoutName + ".wav")));
 		}
 		Streams.push_back(std::move(Stream));
 	}
@@ -270,6 +274,7 @@ void RunDemo(const FDemoOptions& Options)
 					const double Fraction =
 						Output->Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
 					Output->Decoder.Decode(Carried, ListenerTurn.RotationAt(Fraction), Output->Speakers);
+					Output->Bypass.AddInto(Bed, Output->Speakers);
 					Output->Writer.WriteFrames(Output->Speakers);
 					Output->Accumulate(FirstFrame);
 				}
@@ -319,7 +324,8 @@ void RunDemo(const FDemoOptions& Options)
 		SecondsOf(BedFrames), SecondsOf(SceneFrames));
 	std::printf("  the listener turns right from 0 to 90 degrees across the clip\n");
 	std::printf("  bed encoded and source panned at order %d (direct path) and order 1 (virtual-7.1 path);\n"
-				"  every block's packet saved and loaded again before decoding\n",
+				"  every block's packet saved and loaded again before decoding; the bed's FC and LFE pass around\n"
+				"  the soundfield to FC and LFE (to FL and FR at -3 dB, LFE dropped, where a layout has none)\n",
 		DirectOrder);
 	std::printf("files: scene-7.1-bed.wav scene-source.wav scene-order%d.wav scene-order1.wav\n", DirectOrder);
 	for (const std::unique_ptr<FDemoStream>& Stream : Streams)

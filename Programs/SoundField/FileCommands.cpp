@@ -3,6 +3,7 @@
 
 #include "AudioFile.h"
 #include "BlockLoop.h"
+#include "CentreAndLowFrequency.h"
 #include "Encoding.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
@@ -73,6 +74,14 @@ namespace
 		return FAudioOutputFormat{NumChannels, Reader.GetSampleRate(), Run.Bits, nullptr};
 	}
 
+	void PrintNote(const std::string& Note)
+	{
+		if (!Note.empty())
+		{
+			std::fprintf(stderr, "soundfield: %s\n", Note.c_str());
+		}
+	}
+
 	FAudioOutputFormat SpeakerFormat(const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FRunOptions& Run)
 	{
 		return FAudioOutputFormat{Layout.Speakers.Num(), Reader.GetSampleRate(), Run.Bits, &Layout.Speakers};
@@ -99,6 +108,7 @@ void RunEncode(const FEncodeOptions& Options)
 	FAmbisonicsSoundfieldBuffer Packet;
 	FAudioFileWriter Writer(
 		Options.Output, AmbisonicsFormat((Options.Order + 1) * (Options.Order + 1), Reader, Options.Run));
+	PrintNote(DescribeChannelsLeftOut(Layout));
 
 	AlignedFloatBuffer Speakers;
 	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "encode", Speakers, [&](const FBlockSpan& Span) {
@@ -189,7 +199,9 @@ void RunRender(const FRenderOptions& Options)
 	FEncodeStage Encoder(InputLayout, Options.Order);
 	FPacketCarrier Carrier;
 	FDecodeStage Decoder(OutputLayout, Options.Path);
+	const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
 	FAudioFileWriter Writer(Options.Output, SpeakerFormat(OutputLayout, Reader, Options.Run));
+	PrintNote(Bypass.GetNote());
 
 	AlignedFloatBuffer Input;
 	FAmbisonicsSoundfieldBuffer Packet;
@@ -198,6 +210,7 @@ void RunRender(const FRenderOptions& Options)
 		Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
 		const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
 		Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
+		Bypass.AddInto(Input, Speakers);
 		Writer.WriteFrames(Speakers);
 	});
 	Writer.Commit();

@@ -37,12 +37,13 @@ FPanner::FPanner(int32 InOrder) : Order(InOrder), NumAmbiChannels((InOrder + 1) 
 
 void FPanner::ComputeGains(const FDirection& Direction, float* OutGains) const
 {
-	// The direct decoder evaluates a speaker at azimuth (−φ) − az and elevation (H − θ) − el;
-	// the source takes the same arguments, so it is heard from the speakers at its direction.
+	// The direct decoder evaluates a speaker at azimuth (−φ) − az and elevation (H − θ) + el;
+	// the source takes the same arguments, so it is heard from the speakers at its direction,
+	// and the file is AmbiX: a source above has a positive z channel.
 	const float AzimuthArg = static_cast<float>(
 		(-LevelListenerAzimuth) - static_cast<double>(Direction.Azimuth * DegreesToRadians));
 	const float ElevationArg = static_cast<float>(
-		(HalfPiSingle - LevelListenerPolarAngle) - static_cast<double>(Direction.Elevation * DegreesToRadians));
+		(HalfPiSingle - LevelListenerPolarAngle) + static_cast<double>(Direction.Elevation * DegreesToRadians));
 	FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, OutGains);
 }
 

@@ -104,8 +104,8 @@ TEST(EndToEnd, EncodedBlockSurvivesThePacketAndDecodesToDefaultLayouts)
 
 TEST(EndToEnd, SevenOneFourHeightsSeeTheElevationOfTheField)
 {
-	// A field with only its vertical component (channel 2) reaches the four elevated speakers
-	// of 7.1.4 with one gain and leaves the horizontal ring (elevation argument ≈ 0) near zero.
+	// A field with only its upward component (channel 2, z) reaches the four speakers 45° above
+	// 7.1.4 with one positive gain, sin 45° × √(1/12), and leaves the horizontal ring near zero.
 	TestSupport::FMainMixerDevice Main;
 	const TArray<FSpeakerPositionInfo>& Layout = *FSoundFieldDecoder::GetDefaultChannelPositions(12);
 	constexpr int NumFrames = 8;
@@ -120,7 +120,7 @@ TEST(EndToEnd, SevenOneFourHeightsSeeTheElevationOfTheField)
 	Output.AddZeroed(NumFrames * 12);
 	Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Carried, Positions(Layout), Output);
 	const float Height = Output.GetData()[8];
-	EXPECT_NEAR(Height, std::sin(-45.0 * 3.14159265358979 / 180.0) * std::sqrt(1.0 / 12.0), 1e-6);
+	EXPECT_NEAR(Height, std::sin(45.0 * 3.14159265358979 / 180.0) * std::sqrt(1.0 / 12.0), 1e-6);
 	for (int Frame = 0; Frame < NumFrames; ++Frame)
 	{
 		for (int Speaker = 0; Speaker < 8; ++Speaker)

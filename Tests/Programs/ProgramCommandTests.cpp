@@ -121,10 +121,24 @@ TEST_F(SoundFieldProgramCommands, TheDemoWritesEveryResultAndPrintsWhereEachInpu
 	EXPECT_NE(Table.find("source 180-270  3.6-4.2"), std::string::npos);
 	EXPECT_NE(Table.find("bed LFE         0.9-1.2      -    -"), std::string::npos);
 
-	// The carried packets are what was decoded: decoding the saved scene again gives the file.
+	// The carried packets are what was decoded: decoding the saved scene again gives the file,
+	// but for FC and LFE, which carry the bed's own FC and LFE around the soundfield.
 	RunOk({"decode", "out/scene-order3.wav", "-o", "again.wav", "--layout", "7.1", "--yaw", "0", "--end-yaw", "90"});
 	const FAudio Again = ReadAudio(Path("again.wav"));
 	const FAudio Demo = ReadAudio(Path("out") / "direct-7.1.wav");
+	const FAudio Bed = ReadAudio(Path("out") / "scene-7.1-bed.wav");
 	ASSERT_EQ(Again.Samples.size(), Demo.Samples.size());
-	EXPECT_EQ(Again.Samples, Demo.Samples);
+	ASSERT_EQ(Bed.Samples.size(), Demo.Samples.size());
+	int NumDifferent = 0;
+	for (long Frame = 0; Frame < Demo.NumFrames(); ++Frame)
+	{
+		for (int Channel = 0; Channel < 8; ++Channel)
+		{
+			const float Expected = Channel == 2 || Channel == 3 ? Bed.At(Frame, Channel) : Again.At(Frame, Channel);
+			NumDifferent += Demo.At(Frame, Channel) != Expected;
+		}
+	}
+	EXPECT_EQ(NumDifferent, 0);
+	EXPECT_GT(Bed.Rms(2), 0.01);
+	EXPECT_GT(Bed.Rms(3), 0.01);
 }

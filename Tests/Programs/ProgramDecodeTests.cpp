@@ -70,7 +70,7 @@ namespace
 		const double Theta = std::acos(0.0);
 		const float AzimuthArg = static_cast<float>(-Phi - static_cast<double>(Speaker.Azimuth * 0.017453292f));
 		const float ElevationArg =
-			static_cast<float>((1.5707963705062866 - Theta) - static_cast<double>(Speaker.Elevation * 0.017453292f));
+			static_cast<float>((1.5707963705062866 - Theta) + static_cast<double>(Speaker.Elevation * 0.017453292f));
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, Gains.data());
 		const float RowScale = std::sqrt(1.0f / static_cast<float>(NumSpeakers));
 		for (float& Gain : Gains)

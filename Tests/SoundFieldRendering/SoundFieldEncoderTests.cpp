@@ -42,18 +42,19 @@ namespace
 	}
 }
 
-TEST(SoundFieldEncoder, LevelListenerPutsAHorizontalSpeakerAtMinusHalfPiElevation)
+TEST(SoundFieldEncoder, LevelListenerPutsAHorizontalSpeakerOnTheHorizonAtItsOwnAzimuth)
 {
-	// One speaker at 30°: azimuth argument −(30° + 90°), elevation argument −π/2; row halved.
+	// One speaker at 30° clockwise: azimuth argument −30°, elevation argument the difference of
+	// the single- and double-precision π/2 (about 4.4e-8); row halved.
 	const auto Layout = MakeLayout({{0, 30, 0, 1}});
 	FSoundFieldEncoder Encoder;
 	FAmbisonicsSoundfieldBuffer Packet;
 	Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(8, 1), Positions(Layout), Order(1), Packet);
 
-	const float AzimuthArg = -static_cast<float>(double(30.0f * 0.017453292f) + 0.0 + 1.5707963705062866);
-	const float ElevationArg = -static_cast<float>(1.5707963267948966);
-	EXPECT_EQ(AzimuthArg, -2.0943952f);
-	EXPECT_EQ(ElevationArg, -1.5707964f);
+	const float AzimuthArg = static_cast<float>(-0.0 - double(30.0f * 0.017453292f));
+	const float ElevationArg = static_cast<float>((1.5707963705062866 - 1.5707963267948966) + double(0.0f));
+	EXPECT_EQ(AzimuthArg, -0.5235988f);
+	EXPECT_NEAR(ElevationArg, 4.371139e-8f, 1e-14);
 	EXPECT_EQ(Row(Encoder, 0, 4), ScaledGains(1, AzimuthArg, ElevationArg, 0.5f));
 	EXPECT_EQ(Packet.NumChannels, 4);
 	EXPECT_EQ(Packet.Rotation, Vy::Math::TQuat<double>::Identity);
@@ -67,8 +68,9 @@ TEST(SoundFieldEncoder, ListenerOrientationIsUsedWithoutNormalising)
 	FAmbisonicsSoundfieldBuffer Packet;
 	Encoder.EncodeAudioDirectlyFromOutputPositions(
 		TestSupport::RandomBuffer(4, 2), Positions(Layout, {0.0, 0.0, 1.0, 1.0}), Order(2), Packet);
-	const float AzimuthArg = -static_cast<float>(0.0 + std::atan2(2.0, -1.0) + 1.5707963705062866);
-	EXPECT_EQ(Row(Encoder, 0, 9), ScaledGains(2, AzimuthArg, -1.5707964f, 1.0f / 3.0f));
+	const float AzimuthArg = static_cast<float>(-std::atan2(2.0, -1.0) - 0.0);
+	const float ElevationArg = static_cast<float>((1.5707963705062866 - std::acos(0.0)) + 0.0);
+	EXPECT_EQ(Row(Encoder, 0, 9), ScaledGains(2, AzimuthArg, ElevationArg, 1.0f / 3.0f));
 }
 
 TEST(SoundFieldEncoder, RowScaleFollowsTheAmbisonicChannelCount)

@@ -75,12 +75,13 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 			continue;
 		}
 
-		// The format's angle arguments: a level listener puts a horizontal speaker at an
-		// elevation argument of −π/2, and the azimuth carries +π/2 (single-precision π/2).
-		const float AzimuthArg = -static_cast<float>(
-			static_cast<double>(Position.Azimuth * DegreesToRadians) + Listener.Azimuth + HalfPiSingle);
-		const float ElevationArg = -static_cast<float>(
-			static_cast<double>(Position.Elevation * DegreesToRadians) + Listener.PolarAngle);
+		// Each speaker is placed where the direct decode would feed it from: its clockwise
+		// azimuth enters negated after the negated listener azimuth, and its elevation adds to
+		// the listener's tilt above the horizon (single-precision π/2 less the polar angle).
+		const float AzimuthArg = static_cast<float>(
+			(-Listener.Azimuth) - static_cast<double>(Position.Azimuth * DegreesToRadians));
+		const float ElevationArg = static_cast<float>(
+			(HalfPiSingle - Listener.PolarAngle) + static_cast<double>(Position.Elevation * DegreesToRadians));
 
 		float* Row = EncodingGains.GetData() + static_cast<int64>(InputChannel) * NumAmbiChannels;
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Settings.Order, AzimuthArg, ElevationArg, Row);

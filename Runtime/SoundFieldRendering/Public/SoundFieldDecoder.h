@@ -11,12 +11,10 @@
 
 #include <utility>
 
-// Decodes ambisonics (ACN/SN3D, interleaved frame-major) either straight to the device's
-// speaker positions (any order 1 to 5) or, for first order, through a ring of nine virtual
-// speakers to 7.1 and down to the device's layout. Speaker azimuths are degrees clockwise from
-// straight ahead, elevations degrees above the horizon; first-order channels 3, 1, 2 are x
-// (ahead), y and z (up). Blocks hold NumFrames × NumChannels samples; a trailing partial frame
-// is ignored.
+// Decodes ambisonics (AmbiX, interleaved frame-major; conventions in SoundFieldRendering.h)
+// either straight to the device's speaker positions (any order 1 to 5) or, for first order,
+// through a horizontal ring of nine virtual speakers to 7.1 and down to the device's layout.
+// Blocks hold NumFrames × NumChannels samples; a trailing partial frame is ignored.
 //
 // Real-time: one decoder serves one thread at a time and takes no lock. Its arrays keep their
 // storage between calls, so once block sizes and channel counts stop growing the decode calls

@@ -9,8 +9,10 @@
 #include "SphericalHarmonicCalculator.h"
 
 // Turns a block of interleaved audio whose channels sit at known speaker positions into an
-// ambisonics packet of order 0 to 5 (ACN/SN3D), seen from the listener orientation of the
-// positions. One encoder serves one thread at a time.
+// ambisonics packet of order 0 to 5 (AmbiX; conventions in SoundFieldRendering.h), seen from
+// the listener orientation of the positions: each speaker is placed where the direct decode
+// would feed it from, so a bed decoded to its own layout comes back to its own speakers. One
+// encoder serves one thread at a time.
 class SOUNDFIELDRENDERING_API FSoundFieldEncoder
 {
 public:

@@ -30,7 +30,7 @@ namespace Reference
 			const double SpeakerAzimuth = Speaker.Azimuth * K;
 			const double SpeakerElevation = Speaker.Elevation * K;
 			const float AzimuthArg = static_cast<float>(-Azimuth - SpeakerAzimuth);
-			const float ElevationArg = static_cast<float>((H - Polar) - SpeakerElevation);
+			const float ElevationArg = static_cast<float>((H - Polar) + SpeakerElevation);
 			float* Row = Gains.data() + static_cast<size_t>(Output) * NumAmbiChannels;
 			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, Row);
 			for (int Channel = 0; Channel < NumAmbiChannels; ++Channel)
