@@ -5,7 +5,7 @@
 #include "PlainReferences.h"
 #include "SoundFieldEncoder.h"
 
-#include "EncodeMix.h"
+#include "Encoder/EncodeMix.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "PlainReferences.h"
 
-#include "FoaRotationMatrix.h"
+#include "Rotation/FoaRotationMatrix.h"
 #include "Reference/EncodeReference.h"
 #include "Reference/GainsReference.h"
 #include "Serialization/ArraySerialization.h"

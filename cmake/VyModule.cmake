@@ -1,16 +1,15 @@
-# vy_add_module(<Name> [DEPENDS <modules...>] [PRIVATE_LIBS <libs...>])
+# vy_add_module(<Name> SOURCES <files...> [DEPENDS <modules...>] [PRIVATE_LIBS <libs...>]
+#               [OUTPUT_NAME <file name>])
 #
-# Builds Runtime/<Name> as the shared library Vy<Name> (exported as Vy::<Name>) from every
-# source under Private/, with Public/ as its include folder in the build tree and, once
-# installed, under include/SoundFieldRendering/Runtime/<Name>/Public.
+# Builds Runtime/<Name> as the shared library target Vy<Name> (exported as Vy::<Name>) from the
+# listed sources (paths relative to Runtime/<Name>), with Public/ as its include folder in the
+# build tree and, once installed, under include/SoundFieldRendering/Runtime/<Name>/Public, and
+# Private/ as its own include root. Every .cpp under Private/ must be listed.
 function(vy_add_module Name)
-  cmake_parse_arguments(ARG "" "TARGET;OUTPUT_NAME" "DEPENDS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;DEPENDS;PRIVATE_LIBS" ${ARGN})
   set(Target Vy${Name})
-  if(ARG_TARGET)
-    set(Target ${ARG_TARGET})
-  endif()
-  file(GLOB_RECURSE Sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Private/*.cpp)
-  add_library(${Target} SHARED ${Sources})
+  vy_check_sources_listed(${CMAKE_CURRENT_SOURCE_DIR}/Private "${ARG_SOURCES}" RECURSE)
+  add_library(${Target} SHARED ${ARG_SOURCES})
   add_library(Vy::${Name} ALIAS ${Target})
   set_target_properties(${Target} PROPERTIES EXPORT_NAME ${Name})
   if(ARG_OUTPUT_NAME)
@@ -34,4 +33,29 @@ function(vy_add_module Name)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Public/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/SoundFieldRendering/Runtime/${Name}/Public)
+endfunction()
+
+# vy_check_sources_listed(<folder> <listed sources> [RECURSE])
+#
+# Stops the configure when a .cpp in <folder> (with RECURSE: anywhere below it) is missing from
+# the listed sources (paths relative to the current source folder, or absolute), so that a new
+# file is never left out of a build silently.
+function(vy_check_sources_listed Folder Listed)
+  cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
+  set(Absolute "")
+  foreach(Source IN LISTS Listed)
+    get_filename_component(Path ${Source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND Absolute ${Path})
+  endforeach()
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE Present CONFIGURE_DEPENDS ${Folder}/*.cpp)
+  else()
+    file(GLOB Present CONFIGURE_DEPENDS ${Folder}/*.cpp)
+  endif()
+  foreach(Path IN LISTS Present)
+    if(NOT Path IN_LIST Absolute)
+      file(RELATIVE_PATH Shown ${PROJECT_SOURCE_DIR} ${Path})
+      message(FATAL_ERROR "${Shown} is not listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
 endfunction()

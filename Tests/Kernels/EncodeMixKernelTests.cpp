@@ -1,5 +1,5 @@
 // The encoder's mix on every kernel target gives the bits of the plain loop.
-#include "EncodeMix.h"
+#include "Encoder/EncodeMix.h"
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
 #include "Layouts.h"

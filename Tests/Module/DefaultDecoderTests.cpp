@@ -32,7 +32,7 @@ TEST(DefaultDecoder, ANullDeviceIsReportedAndGivesNull)
 	EXPECT_EQ(CreateDefaultSourceAmbisonicsDecoder(nullptr), nullptr);
 	ASSERT_EQ(Recorder.GetReports().size(), 1u);
 	EXPECT_EQ(Recorder.GetReports()[0].Expression, "InDevice");
-	EXPECT_EQ(Recorder.GetReports()[0].File.rfind("Runtime/SoundFieldRendering/Private/SoundFieldRendering", 0), 0u);
+	EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/Module/SoundFieldRenderingModule.cpp");
 	EXPECT_TRUE(Factory.GetCalls().empty());
 }
 

@@ -67,7 +67,7 @@ int main()
 		Expect(CreateDefaultSourceAmbisonicsDecoder(nullptr) == nullptr, "no decoder without a device");
 		Expect(Recorder.Count("InDevice") == 1, "the null device is reported as \"InDevice\"");
 		Expect(!Recorder.IsEmpty()
-				&& Recorder.GetReports()[0].File.rfind("Runtime/SoundFieldRendering/Private/SoundFieldRendering", 0) == 0,
+				&& Recorder.GetReports()[0].File == "Runtime/SoundFieldRendering/Private/Module/SoundFieldRenderingModule.cpp",
 			"the report names the module's source file");
 	}
 	Expect(GetVeyraAmbisonicsFormatName() == FName(u"Veyra Ambisonics"), "the format name");

@@ -9,11 +9,11 @@ namespace SoundFieldRendering
 {
 	struct FKernelTable
 	{
-		// EncodeMatrixMultiply (EncodeMix.h) for NumRows ≥ 1 and NumColumns ≥ 1.
+		// EncodeMatrixMultiply (Encoder/EncodeMix.h) for NumRows ≥ 1 and NumColumns ≥ 1.
 		void (*EncodeMix)(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColumns, const float* Right,
 			float* Result);
 
-		// The direct decode's loops (SoundFieldRenderingDirectDecode.cpp): adds NumFrames frames of
+		// The direct decode's loops (DirectDecode/SoundFieldDecoderDirect.cpp): adds NumFrames frames of
 		// NumAmbiChannels samples, times the gain rows (NumOutputChannels rows of NumAmbiChannels),
 		// into frames of NumOutputChannels samples. Per output sample: blocks of four channels at
 		// 0, 4, … while a block ends at or before NumBlockChannels, each summed as
@@ -23,7 +23,7 @@ namespace SoundFieldRendering
 		void (*DirectDecode)(int32 NumFrames, int32 NumOutputChannels, const float* Input, int32 NumAmbiChannels,
 			const float* Gains, float* Output, int32 NumBlockChannels, int32 FirstSingleChannel);
 
-		// The static loops to 7.1 (SoundFieldRenderingSevenOneDecode.cpp): as DirectDecode with 8
+		// The static loops to 7.1 (SevenOne/SoundFieldDecoderSevenOne.cpp): as DirectDecode with 8
 		// output channels, groups of four over channels 0 to NumGroupChannels − 1 summed left to
 		// right, ((g0·x0 + g1·x1) + g2·x2) + g3·x3, and, when bAddLastChannel, the last channel
 		// in single precision.

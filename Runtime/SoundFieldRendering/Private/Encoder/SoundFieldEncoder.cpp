@@ -1,7 +1,7 @@
 #include "SoundFieldEncoder.h"
 
-#include "EncodeMix.h"
-#include "ListenerAngles.h"
+#include "Encoder/EncodeMix.h"
+#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>

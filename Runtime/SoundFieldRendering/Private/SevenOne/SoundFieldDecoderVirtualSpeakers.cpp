@@ -2,7 +2,7 @@
 
 #include "AudioMixerDevice.h"
 #include "Engine.h"
-#include "ListenerAngles.h"
+#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "SoundFieldDecoder.h"
 
-#include "FoaRotationMatrix.h"
+#include "Rotation/FoaRotationMatrix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "ListenerAngles.h"
+#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "ListenerAngles.h"
+#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>

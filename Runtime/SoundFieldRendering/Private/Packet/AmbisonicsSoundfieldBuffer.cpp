@@ -1,6 +1,7 @@
 #include "AmbisonicsSoundfieldBuffer.h"
 
 #include "HAL/Memory.h"
+#include "Serialization/ArraySerialization.h"
 
 void* FAmbisonicsSoundfieldBuffer::operator new(SIZE_T Size)
 {
@@ -24,4 +25,11 @@ void FAmbisonicsSoundfieldBuffer::Reset()
 {
 	AudioBuffer.Reset();
 	NumChannels = 0;
+}
+
+void FAmbisonicsSoundfieldBuffer::Serialize(FArchive& Ar)
+{
+	Ar << AudioBuffer;
+	// Transferred whatever the array did, also after it put the archive into error.
+	Ar << NumChannels;
 }

@@ -1,4 +1,4 @@
-#include "EncodeMix.h"
+#include "Encoder/EncodeMix.h"
 
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"

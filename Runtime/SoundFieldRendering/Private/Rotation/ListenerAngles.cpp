@@ -1,4 +1,4 @@
-#include "ListenerAngles.h"
+#include "Rotation/ListenerAngles.h"
 
 #include "GenericPlatform/GenericPlatformMath.h"
 

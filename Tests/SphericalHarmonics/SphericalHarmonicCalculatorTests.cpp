@@ -148,6 +148,6 @@ TEST(SphericalHarmonicGains, BadArgumentsAreReportedAndWriteNothing)
 	EXPECT_EQ(Recorder.Count("Order >= 0 && Order <= 5"), 4);
 	EXPECT_EQ(Recorder.Count("OutGains"), 1);
 	ASSERT_EQ(Recorder.GetReports().size(), 5u);
-	EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/SphericalHarmonicCalculator.cpp");
+	EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/SphericalHarmonics/SphericalHarmonicCalculator.cpp");
 	EXPECT_EQ(Recorder.GetReports()[0].Message, "");
 }

@@ -4,7 +4,7 @@
 #include "DSP/ChannelDownmix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "ListenerAngles.h"
+#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>

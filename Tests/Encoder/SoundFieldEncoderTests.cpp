@@ -211,7 +211,7 @@ TEST(SoundFieldEncoder, CountsThatCannotBeFormedLeaveTheOutputUntouched)
 		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(64, 8), Data, Order(Case.InOrder), Packet);
 		EXPECT_EQ(Recorder.Count("NumInputChannels > 0 && NumAmbiChannels > 0"), 1)
 			<< Case.NumChannels << " channels, order " << Case.InOrder;
-		EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/SoundFieldRenderingEncoder.cpp");
+		EXPECT_EQ(Recorder.GetReports()[0].File, "Runtime/SoundFieldRendering/Private/Encoder/SoundFieldEncoder.cpp");
 		EXPECT_EQ(Packet.NumChannels, 7);
 		ASSERT_EQ(Packet.AudioBuffer.Num(), 1);
 		EXPECT_EQ(Packet.AudioBuffer[0], 42.0f);

@@ -1,8 +1,12 @@
 #include "SphericalHarmonicCalculator.h"
 
 #include "Misc/AssertionMacros.h"
+#include "Rotation/FoaRotationMatrix.h"
+#include "Rotation/ListenerAngles.h"
 
 #include <cmath>
+
+using namespace SoundFieldRendering;
 
 namespace
 {
@@ -123,4 +127,17 @@ void FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(int Order, floa
 	G[33] = K5[3] * Cos3Az * c3 * (7.0f - 9.0f * Cos2El);
 	G[34] = K5[4] * Cos4Az * s * c4;
 	G[35] = K5[5] * Cos5Az * c5;
+}
+
+void FSphericalHarmonicCalculator::GenerateFirstOrderRotationMatrixGivenDegrees(
+	float RotXDegrees, float RotYDegrees, float RotZDegrees, Vy::Math::TMatrix<double>& OutMatrix)
+{
+	GenerateFirstOrderRotationMatrixGivenRadians(
+		RotXDegrees * DegreesToRadians, RotYDegrees * DegreesToRadians, RotZDegrees * DegreesToRadians, OutMatrix);
+}
+
+void FSphericalHarmonicCalculator::GenerateFirstOrderRotationMatrixGivenRadians(
+	float RotXRadians, float RotYRadians, float RotZRadians, Vy::Math::TMatrix<double>& OutMatrix)
+{
+	OutMatrix = MakeFoaRotationMatrix(RotXRadians, RotYRadians, RotZRadians);
 }
