@@ -90,6 +90,3 @@ void RunRender(const FRenderOptions& Options);
 void RunPlot(const FPlotOptions& Options);
 void RunDemo(const FDemoOptions& Options);
 void RunLayouts();
-
-// The ambisonic order of a channel count ((order + 1)² channels), or −1 when it is none.
-int32 GetOrderOfChannelCount(int32 NumChannels);

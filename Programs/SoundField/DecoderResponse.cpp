@@ -1,5 +1,6 @@
 #include "DecoderResponse.h"
 
+#include "AmbisonicsFormat.h"
 #include "Panning.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ FDecoderResponse MeasureDecoderResponse(const FSpeakerLayout& Layout, int32 Orde
 			const float Gain = Speakers[Speaker];
 			Response.SpeakerGains[Speaker].push_back(Gain);
 			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
-			if (Position.Channel == 3)
+			if (Position.Channel == SoundFieldRendering::LowFrequencyChannelId)
 			{
 				continue;
 			}

@@ -1,6 +1,7 @@
 // encode, pan, decode, rotate, render and layouts.
 #include "Commands.h"
 
+#include "AmbisonicsFormat.h"
 #include "AudioFile.h"
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
@@ -55,8 +56,8 @@ namespace
 	int32 CheckAmbisonicsInput(const FAudioFileReader& Reader, EDecodePath Path)
 	{
 		const int32 NumChannels = Reader.GetNumChannels();
-		const int32 Order = GetOrderOfChannelCount(NumChannels);
-		if (Order < 1 || Order > 5)
+		const int32 Order = SoundFieldRendering::OrderOfChannelCount(NumChannels);
+		if (!SoundFieldRendering::IsDecodableChannelCount(NumChannels))
 		{
 			throw FProgramError(Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel")
 				+ ", which is no ambisonic order from 1 to 5 (4, 9, 16, 25 or 36 channels)");
@@ -88,18 +89,6 @@ namespace
 	}
 }
 
-int32 GetOrderOfChannelCount(int32 NumChannels)
-{
-	for (int32 Order = 0; Order <= 5; ++Order)
-	{
-		if ((Order + 1) * (Order + 1) == NumChannels)
-		{
-			return Order;
-		}
-	}
-	return -1;
-}
-
 void RunEncode(const FEncodeOptions& Options)
 {
 	FAudioFileReader Reader(Options.Input);
@@ -107,7 +96,7 @@ void RunEncode(const FEncodeOptions& Options)
 	FEncodeStage Encoder(Layout, Options.Order);
 	FAmbisonicsSoundfieldBuffer Packet;
 	FAudioFileWriter Writer(
-		Options.Output, AmbisonicsFormat((Options.Order + 1) * (Options.Order + 1), Reader, Options.Run));
+		Options.Output, AmbisonicsFormat(SoundFieldRendering::NumChannelsOfOrder(Options.Order), Reader, Options.Run));
 	PrintNote(DescribeChannelsLeftOut(Layout));
 
 	AlignedFloatBuffer Speakers;

@@ -1,21 +1,18 @@
 #include "SoundFieldDecoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
 #include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace SoundFieldRendering;
 
 namespace
 {
-	constexpr int32 FrontCentreChannel = 2;
-	constexpr int32 LowFrequencyChannel = 3;
-
 	// Adds frames of NumAmbiChannels samples, multiplied by the gain rows, into frames of
 	// NumOutputChannels samples. Channels are taken in blocks of four at 0, 4, … while the block
 	// ends at or before NumBlockChannels; each block adds, per output channel,
@@ -29,19 +26,6 @@ namespace
 		GetKernels().DirectDecode(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
 			NumBlockChannels, FirstSingleChannel);
 	}
-
-	int32 OrderOf(int32 NumAmbiChannels)
-	{
-		switch (NumAmbiChannels)
-		{
-		case 4: return 1;
-		case 9: return 2;
-		case 16: return 3;
-		case 25: return 4;
-		case 36: return 5;
-		default: return -1;
-		}
-	}
 }
 
 void FSoundFieldDecoder::FirstOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
@@ -51,7 +35,8 @@ void FSoundFieldDecoder::FirstOrderDecodeLoop(int NumFrames, int NumOutputChanne
 	{
 		return;
 	}
-	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, 4, SpeakerGains, OutputAudio, 4, 4);
+	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio, NumFoaChannels,
+		NumFoaChannels);
 }
 
 void FSoundFieldDecoder::OddOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
@@ -82,16 +67,13 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 {
 	if (InputData.NumChannels == 0 || InputData.AudioBuffer.Num() == 0)
 	{
-		if (OutputData.Num() > 0)
-		{
-			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
-		}
+		ZeroFill(OutputData);
 		return;
 	}
 
 	const int32 NumAmbiChannels = InputData.NumChannels;
-	const int32 Order = OrderOf(NumAmbiChannels);
-	if (Order < 0)
+	const bool bSupported = IsDecodableChannelCount(NumAmbiChannels);
+	if (!bSupported)
 	{
 		// Decoded with the order-0 gains.
 		VY_CHECK(!"Enclosing block should never be called");
@@ -99,7 +81,7 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 	// No frame can be formed: a negative count, or an unsupported one wider than the samples
 	// (a corrupt stream can carry any count; building its gain matrix could take gigabytes).
 	// Nothing is decoded and no field changes.
-	if (NumAmbiChannels < 0 || (Order < 0 && NumAmbiChannels > InputData.AudioBuffer.Num()))
+	if (NumAmbiChannels < 0 || (!bSupported && NumAmbiChannels > InputData.AudioBuffer.Num()))
 	{
 		return;
 	}
@@ -128,7 +110,7 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 	}
 
 	const float RowScale = std::sqrt(1.0f / static_cast<float>(NumOutputChannels));
-	const int32 GainOrder = Order < 0 ? 0 : Order;
+	const int32 GainOrder = bSupported ? OrderOfChannelCount(NumAmbiChannels) : 0;
 	for (int32 Output = 0; Output < NumRows; ++Output)
 	{
 		if (!Positions->RangeCheck(Output))
@@ -136,7 +118,7 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 			continue; // no position: the row stays zero, as for the centre and low frequency
 		}
 		const FSpeakerPositionInfo& Position = Positions->GetData()[Output];
-		if (Position.Channel == FrontCentreChannel || Position.Channel == LowFrequencyChannel)
+		if (Position.Channel == FrontCentreChannelId || Position.Channel == LowFrequencyChannelId)
 		{
 			continue;
 		}

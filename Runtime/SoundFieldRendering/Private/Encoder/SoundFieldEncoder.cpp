@@ -1,11 +1,11 @@
 #include "SoundFieldEncoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "Encoder/EncodeMix.h"
 #include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace SoundFieldRendering;
@@ -53,10 +53,7 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 	if (!VY_CHECK(InputPositions.ChannelPositions))
 	{
 		// No directions: the output is silent.
-		if (OutputData.AudioBuffer.Num() > 0)
-		{
-			std::memset(OutputData.AudioBuffer.GetData(), 0, sizeof(float) * OutputData.AudioBuffer.Num());
-		}
+		ZeroFill(OutputData.AudioBuffer);
 		return;
 	}
 
@@ -70,7 +67,7 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 		}
 		const FSpeakerPositionInfo& Position = (*Positions)[InputChannel];
 		// Low frequency never carries a direction; the centre only when it is the sole input.
-		if (Position.Channel == 3 || (Position.Channel == 2 && NumInputChannels != 1))
+		if (Position.Channel == LowFrequencyChannelId || (Position.Channel == FrontCentreChannelId && NumInputChannels != 1))
 		{
 			continue;
 		}

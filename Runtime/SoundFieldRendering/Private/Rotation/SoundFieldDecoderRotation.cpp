@@ -1,5 +1,6 @@
 #include "SoundFieldDecoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "Rotation/FoaRotationMatrix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
@@ -12,8 +13,6 @@ using namespace SoundFieldRendering;
 
 namespace
 {
-	constexpr int32 NumFoaChannels = 4;
-
 	// Euler angles in degrees to the rotation matrix, each component first rounded to single
 	// precision.
 	Vy::Math::TMatrix<double> MatrixForEuler(const Vy::Math::TVector<double>& Euler)

@@ -1,5 +1,6 @@
 #include "SoundFieldDecoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "AudioMixerDevice.h"
 #include "DSP/ChannelDownmix.h"
 #include "Kernels/KernelLevel.h"
@@ -8,20 +9,12 @@
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>
-#include <cstring>
 
 using namespace SoundFieldRendering;
 
 namespace
 {
-	constexpr int32 NumSevenOneChannels = 8;
-	constexpr int32 NumFoaChannels = 4;
 	constexpr int32 NumVirtualSpeakerGains = 36;
-
-	bool IsSupportedChannelCount(int32 NumChannels)
-	{
-		return NumChannels == 4 || NumChannels == 9 || NumChannels == 16 || NumChannels == 25 || NumChannels == 36;
-	}
 
 	// Q = B ⊗ A (Hamilton product), the device's rotation B on the left.
 	Vy::Math::TQuat<double> Combine(const Vy::Math::TQuat<double>& B, const Vy::Math::TQuat<double>& A)
@@ -112,17 +105,14 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 {
 	if (InputData.NumChannels == 0 || InputData.AudioBuffer.Num() == 0)
 	{
-		if (OutputData.Num() > 0)
-		{
-			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
-		}
+		ZeroFill(OutputData);
 		return;
 	}
 
 	const int32 NumChannels = InputData.NumChannels;
 	const int32 NumOutputChannels = OutputPositions.NumChannels;
 	const int32 NumVirtualChannels = VirtualSpeakerLocationsHorzOnly.Num();
-	if (!IsSupportedChannelCount(NumChannels))
+	if (!IsDecodableChannelCount(NumChannels))
 	{
 		VY_CHECK(!"Enclosing block should never be called");
 	}
@@ -130,10 +120,7 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	if (NumChannels < NumFoaChannels)
 	{
 		// Frames of fewer than four samples hold no first-order field: silence.
-		if (OutputData.Num() > 0)
-		{
-			std::memset(OutputData.GetData(), 0, sizeof(float) * OutputData.Num());
-		}
+		ZeroFill(OutputData);
 		return;
 	}
 	// Every frame contributes its first four channels, the first-order part of any order.

@@ -1,5 +1,6 @@
 #include "SoundFieldDecoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "AudioMixerDevice.h"
 #include "Engine.h"
 #include "Rotation/ListenerAngles.h"
@@ -12,8 +13,6 @@ using namespace SoundFieldRendering;
 namespace
 {
 	constexpr int32 NumVirtualSpeakers = 9;
-	constexpr int32 NumFoaChannels = 4;
-	constexpr int32 LowFrequencyChannel = 3;
 	constexpr int32 FrontCentreRow = 2;
 	constexpr int32 BackCentreRow = 8;
 
@@ -54,7 +53,7 @@ FSoundFieldDecoder::FSoundFieldDecoder()
 	for (int32 Speaker = 0; Speaker < NumVirtualSpeakers; ++Speaker)
 	{
 		const FSpeakerPositionInfo& Position = VirtualSpeakerLocationsHorzOnly[Speaker];
-		if (Position.Channel == LowFrequencyChannel)
+		if (Position.Channel == LowFrequencyChannelId)
 		{
 			continue;
 		}
