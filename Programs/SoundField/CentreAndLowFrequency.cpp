@@ -1,11 +1,14 @@
 #include "CentreAndLowFrequency.h"
 
+#include "AmbisonicsFormat.h"
+
 namespace
 {
+	using SoundFieldRendering::FrontCentreChannelId;
+	using SoundFieldRendering::LowFrequencyChannelId;
+
 	constexpr int32 FrontLeftChannel = 0;
 	constexpr int32 FrontRightChannel = 1;
-	constexpr int32 FrontCentreChannel = 2;
-	constexpr int32 LowFrequencyChannel = 3;
 	constexpr float MinusThreeDecibels = 0.70710677f; // √½: the centre's power shared by two speakers
 
 	int32 FindChannel(const FSpeakerLayout& Layout, int32 ChannelId)
@@ -24,7 +27,7 @@ namespace
 	// is left out.
 	int32 FindLeftOutCentre(const FSpeakerLayout& Layout)
 	{
-		return Layout.Speakers.Num() > 1 ? FindChannel(Layout, FrontCentreChannel) : -1;
+		return Layout.Speakers.Num() > 1 ? FindChannel(Layout, FrontCentreChannelId) : -1;
 	}
 }
 
@@ -34,7 +37,7 @@ FCentreAndLowFrequencyRoute::FCentreAndLowFrequencyRoute(const FSpeakerLayout& I
 {
 	if (const int32 Centre = FindLeftOutCentre(InputLayout); Centre >= 0)
 	{
-		const int32 OutputCentre = FindChannel(OutputLayout, FrontCentreChannel);
+		const int32 OutputCentre = FindChannel(OutputLayout, FrontCentreChannelId);
 		const int32 Left = FindChannel(OutputLayout, FrontLeftChannel);
 		const int32 Right = FindChannel(OutputLayout, FrontRightChannel);
 		if (OutputCentre >= 0)
@@ -52,9 +55,9 @@ FCentreAndLowFrequencyRoute::FCentreAndLowFrequencyRoute(const FSpeakerLayout& I
 			Note = "FC is dropped";
 		}
 	}
-	if (const int32 LowFrequency = FindChannel(InputLayout, LowFrequencyChannel); LowFrequency >= 0)
+	if (const int32 LowFrequency = FindChannel(InputLayout, LowFrequencyChannelId); LowFrequency >= 0)
 	{
-		if (const int32 OutputLowFrequency = FindChannel(OutputLayout, LowFrequencyChannel); OutputLowFrequency >= 0)
+		if (const int32 OutputLowFrequency = FindChannel(OutputLayout, LowFrequencyChannelId); OutputLowFrequency >= 0)
 		{
 			Feeds.push_back({LowFrequency, OutputLowFrequency, 1.0f});
 		}
@@ -90,7 +93,7 @@ void FCentreAndLowFrequencyRoute::AddInto(const AlignedFloatBuffer& Input, Align
 std::string DescribeChannelsLeftOut(const FSpeakerLayout& InputLayout)
 {
 	const bool bCentre = FindLeftOutCentre(InputLayout) >= 0;
-	const bool bLowFrequency = FindChannel(InputLayout, LowFrequencyChannel) >= 0;
+	const bool bLowFrequency = FindChannel(InputLayout, LowFrequencyChannelId) >= 0;
 	if (!bCentre && !bLowFrequency)
 	{
 		return std::string();
