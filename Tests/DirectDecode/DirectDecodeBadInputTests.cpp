@@ -222,3 +222,19 @@ TEST(DirectDecodeBadInput, ACorruptChannelCountAboveTheSampleCountAllocatesNothi
 		EXPECT_TRUE(Decoder.CurrentSpeakerGains == Decoder.VirtualSpeakerGains);
 	}
 }
+
+TEST(DirectDecodeBadInput, DecodingIntoThePacketsOwnSamplesIsRefused)
+{
+	// Four frames of first order decoded to 4 speakers would add into samples still to be read.
+	const auto Layout = MakeLayout({{0, 330, 0, 1}, {1, 30, 0, 1}, {4, 250, 0, 1}, {5, 110, 0, 1}});
+	FSoundFieldDecoder Decoder;
+	const auto Input = RandomSamples(16, 21);
+	FAmbisonicsSoundfieldBuffer Packet = MakePacket(4, Input);
+	const auto GainsBefore = ToVector(Decoder.CurrentSpeakerGains);
+	FScopedCheckRecorder Recorder;
+	Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, Positions(Layout), Packet.AudioBuffer);
+	EXPECT_EQ(Recorder.Count("&OutputData != &InputData.AudioBuffer"), 1);
+	EXPECT_EQ(Recorder.GetReports().size(), 1u);
+	EXPECT_EQ(ToVector(Packet.AudioBuffer), Input);
+	EXPECT_EQ(ToVector(Decoder.CurrentSpeakerGains), GainsBefore);
+}

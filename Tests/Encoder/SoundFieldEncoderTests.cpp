@@ -274,3 +274,21 @@ TEST(SoundFieldEncoder, SteadyEncodingAllocatesNothing)
 	}
 	EXPECT_EQ(Counter.Allocations(), 0u);
 }
+
+TEST(SoundFieldEncoder, EncodingThePacketsOwnSamplesIsRefused)
+{
+	// Two channels to order 1 would write four samples per frame over the frames still to read.
+	const auto Layout = MakeLayout({{0, 330, 0, 1}, {1, 30, 0, 1}});
+	FSoundFieldEncoder Encoder;
+	FAmbisonicsSoundfieldBuffer Packet;
+	Packet.AudioBuffer = TestSupport::RandomBuffer(64, 9);
+	Packet.NumChannels = 2;
+	const std::vector<float> Before(Packet.AudioBuffer.begin(), Packet.AudioBuffer.end());
+	const FScopedCheckRecorder Recorder;
+	Encoder.EncodeAudioDirectlyFromOutputPositions(Packet.AudioBuffer, Positions(Layout), Order(1), Packet);
+	EXPECT_EQ(Recorder.Count("&InputData != &OutputData.AudioBuffer"), 1);
+	EXPECT_EQ(Recorder.GetReports().size(), 1u);
+	EXPECT_EQ(std::vector<float>(Packet.AudioBuffer.begin(), Packet.AudioBuffer.end()), Before);
+	EXPECT_EQ(Packet.NumChannels, 2);
+	EXPECT_EQ(Encoder.EncodingGains.Num(), 0);
+}

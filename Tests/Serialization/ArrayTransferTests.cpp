@@ -2,6 +2,7 @@
 // transfer one value at a time, on archives that tell what remains, archives that cannot, a
 // writer short of room, in both byte orders, cut off at every length.
 #include "AmbisonicsSoundfieldBuffer.h"
+#include "HAL/Memory.h"
 #include "KernelTestData.h"
 #include "Serialization/ArraySerialization.h"
 #include "Serialization/MemoryReader.h"
@@ -214,10 +215,11 @@ TEST(ArrayTransfer, LoadingFromMemoryGivesTheValuesAndErrorsOfOneValueAtATimeAtE
 	EXPECT_EQ(BitsOf(Loaded), BitsOf(Source));
 }
 
-TEST(ArrayTransfer, AStreamThatCannotTellWhatRemainsIsReadOneValueAtATime)
+TEST(ArrayTransfer, AStreamThatCannotTellWhatRemainsIsReadOneValueAtATimeUpToItsEnd)
 {
-	// Cut off anywhere, the values read before the cut are kept and those after it are zeros,
-	// exactly as one at a time.
+	// Cut off anywhere, the values read before the cut are kept, bit for bit as one at a time
+	// reads them, and reading stops at the first value that is not there: no zeros are made up
+	// for the rest of the count.
 	AlignedFloatBuffer Source = SomeSamples(6, 6);
 	TArray<uint8> Saved;
 	{
@@ -231,10 +233,62 @@ TEST(ArrayTransfer, AStreamThatCannotTellWhatRemainsIsReadOneValueAtATime)
 		AlignedFloatBuffer Whole, OneByOne;
 		WholeReader << Whole;
 		SerializeOneByOne(OneReader, OneByOne);
-		EXPECT_EQ(BitsOf(Whole), BitsOf(OneByOne)) << Length << " bytes";
+		const int32 NumArrived = Length < 4 ? 0 : (Length - 4) / 4;
+		std::vector<uint32> Expected = BitsOf(OneByOne);
+		Expected.resize(static_cast<size_t>(NumArrived));
+		EXPECT_EQ(BitsOf(Whole), Expected) << Length << " bytes";
 		EXPECT_EQ(WholeReader.IsError(), OneReader.IsError()) << Length << " bytes";
-		EXPECT_EQ(WholeReader.NumReads, OneReader.NumReads) << Length << " bytes";
+		// The count, each value that arrived, and the one read that found the end.
+		const int ExpectedReads = Length < 4 ? 1 : 1 + NumArrived + (NumArrived < 6 ? 1 : 0);
+		EXPECT_EQ(WholeReader.NumReads, ExpectedReads) << Length << " bytes";
 	}
+}
+
+TEST(ArrayTransfer, AStreamWhoseCountLiesCostsOnlyTheBytesPresent)
+{
+	// Twelve bytes claiming 2^28 samples: two samples arrive, the third read finds the end.
+	for (const bool bSwapped : {false, true})
+	{
+		const uint32 Count = 1u << 28;
+		std::vector<uint8> Bytes(12);
+		const uint32 Stored = bSwapped ? __builtin_bswap32(Count) : Count;
+		std::memcpy(Bytes.data(), &Stored, 4);
+		std::memcpy(Bytes.data() + 4, "\x00\x00\x80\x3f\x00\x00\x00\x40", 8);
+		FStreamReader Reader(Bytes);
+		Reader.SetByteSwapping(bSwapped);
+		AlignedFloatBuffer Loaded;
+		const FScopedAllocationCounter Counter;
+		Reader << Loaded;
+		EXPECT_TRUE(Reader.IsError());
+		EXPECT_EQ(Loaded.Num(), 2);
+		EXPECT_EQ(Reader.NumReads, 4);
+		EXPECT_EQ(Counter.Allocations(), 1u);
+		EXPECT_LE(Loaded.Max(), 2 * StreamArrayFirstNum);
+	}
+}
+
+TEST(ArrayTransfer, AStreamGrowsItsStorageGeometricallyToExactlyTheCount)
+{
+	// A count well above the first storage, every value present: the storage ends holding
+	// exactly the count (as a memory reader's load gives), after a few doublings only.
+	const int32 Count = 5 * StreamArrayFirstNum + 3;
+	AlignedFloatBuffer Source = SomeSamples(Count, 8);
+	TArray<uint8> Saved;
+	{
+		FMemoryWriter Writer(Saved);
+		Writer << Source;
+	}
+	FStreamReader Reader(std::vector<uint8>(Saved.GetData(), Saved.GetData() + Saved.Num()));
+	AlignedFloatBuffer Streamed;
+	const FScopedAllocationCounter Counter;
+	Reader << Streamed;
+	EXPECT_FALSE(Reader.IsError());
+	EXPECT_EQ(BitsOf(Streamed), BitsOf(Source));
+	EXPECT_LE(Counter.Allocations(), 4u); // 16 Ki, 32 Ki, 64 Ki, then the count
+	FMemoryReader MemoryReader(Saved);
+	AlignedFloatBuffer Loaded;
+	MemoryReader << Loaded;
+	EXPECT_EQ(Streamed.Max(), Loaded.Max());
 }
 
 TEST(ArrayTransfer, PacketsRoundTripThroughTheTransferInOnePiece)

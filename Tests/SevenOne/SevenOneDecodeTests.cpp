@@ -496,3 +496,60 @@ TEST_F(SevenOneDecode, SteadyAndGlidingBlocksAllocateNothing)
 		EXPECT_EQ(Counter.Frees(), 0u) << NumOutputChannels;
 	}
 }
+
+TEST_F(SevenOneDecode, APacketTooLongForItsIntermediateIsRefused)
+{
+	// 2^30 samples of first order are 2^28 frames, whose 8-channel intermediate would need 2^31
+	// samples. The samples are never touched, so their pages are never made real.
+	FAmbisonicsSoundfieldBuffer Packet;
+	Packet.NumChannels = 4;
+	Packet.AudioBuffer.AddUninitialized(1 << 30);
+	for (int NumOutputChannels : {8, 2})
+	{
+		FSoundFieldDecoder Decoder;
+		AlignedFloatBuffer Output = ToBuffer(std::vector<float>(16, 9.0f));
+		FScopedCheckRecorder Recorder;
+		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Packet, Positions(Layout(NumOutputChannels)), Output);
+		EXPECT_EQ(Recorder.Count("NumFrames <= MaxSevenOneFrames"), 1) << NumOutputChannels;
+		EXPECT_EQ(Recorder.GetReports().size(), 1u);
+		EXPECT_EQ(Recorder.GetReports()[0].File,
+			"Runtime/SoundFieldRendering/Private/SoundFieldRenderingSevenOneDecode.cpp");
+		EXPECT_EQ(ToVector(Output), std::vector<float>(16, 9.0f));
+		EXPECT_EQ(Decoder.LastListenerAngles.first, -999.0);
+		EXPECT_EQ(Decoder.SevenOneScratchBuffer.Num(), 0);
+	}
+}
+
+TEST_F(SevenOneDecode, AnEightChannelDeviceMayDecodeOverItsOwnInput)
+{
+	// Decoding into the packet's own samples gives what a separate output gets, for a steady
+	// and a gliding block; a 4-channel packet has room for half its frames only.
+	constexpr int NumFrames = 10;
+	const FQuat Turned{0.0, 0.0, 0.38268343236, 0.92387953251};
+	for (int NumChannels : {9, 4})
+	{
+		for (bool bSettled : {true, false})
+		{
+			const auto Input = RandomSamples(NumFrames * NumChannels, 30 + NumChannels);
+			FSoundFieldDecoder Separate, InPlace;
+			if (bSettled)
+			{
+				Settle(Separate, Turned);
+				Settle(InPlace, Turned);
+			}
+			AlignedFloatBuffer Output = ToBuffer(std::vector<float>(NumFrames * NumChannels, 9.0f));
+			Separate.DecodeAudioToSevenOneAndDownmixToDevice(MakePacket(NumChannels, Input),
+				Positions(Layout(8), Turned), Output);
+			FAmbisonicsSoundfieldBuffer Packet = MakePacket(NumChannels, Input);
+			FScopedCheckRecorder Recorder;
+			InPlace.DecodeAudioToSevenOneAndDownmixToDevice(Packet, Positions(Layout(8), Turned), Packet.AudioBuffer);
+			EXPECT_EQ(Recorder.GetReports().size(), NumChannels < 8 ? 1u : 0u);
+			const int Written = std::min(NumChannels, 8) * NumFrames / 8 * 8;
+			std::vector<float> Expected = ToVector(Output);
+			std::copy(Input.begin() + Written, Input.end(), Expected.begin() + Written);
+			EXPECT_EQ(CountDifferentBits(ToVector(Packet.AudioBuffer), Expected), 0)
+				<< NumChannels << " channels, settled " << bSettled;
+			EXPECT_EQ(CountDifferentBits(ToVector(InPlace.PreviousSpeakerGains), ToVector(Separate.PreviousSpeakerGains)), 0);
+		}
+	}
+}

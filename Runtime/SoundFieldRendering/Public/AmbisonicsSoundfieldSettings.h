@@ -6,7 +6,10 @@
 #include "UObject/NameTypes.h"
 
 // The ambisonic order an encoder produces (0 to 5 in use). Created and destroyed through the
-// engine allocator.
+// engine allocator. GetUniqueId and Duplicate read Order atomically (relaxed), so they may run
+// on the shared default settings while other threads call GetAmbisonicsSourceDefaultSettings;
+// a caller of its own that touches the shared object from several threads does the same
+// (std::atomic_ref<int32>).
 class SOUNDFIELDRENDERING_API FAmbisonicsSoundfieldSettings : public ISoundfieldSettings
 {
 public:

@@ -40,6 +40,8 @@ public:
 	// get a zero row. Rebuilds PreviousSpeakerGains (the old CurrentSpeakerGains) and
 	// CurrentSpeakerGains on every call that has input. Empty input (no channels or no
 	// samples) zeroes OutputData over its length and changes nothing else.
+	// OutputData must not be InputData.AudioBuffer: the decode adds into frames it still has to
+	// read. That call is refused ("&OutputData != &InputData.AudioBuffer"): nothing changes.
 	// Bad input, after its report:
 	//  - channel count not 4, 9, 16, 25 or 36: decoded with order-0 gains (only channel 0
 	//    of each frame reaches the output), in blocks of four channels and then one channel at
@@ -63,6 +65,8 @@ public:
 	// across the block; otherwise the block is decoded steadily with the current gains. Empty
 	// input zeroes OutputData over its length and changes nothing else. Every frame contributes
 	// its first four channels, so orders 2 to 5 decode like their first-order part.
+	// OutputData may be InputData.AudioBuffer: for an 8-channel device the intermediate then
+	// goes through SevenOneScratchBuffer and is copied over the input after the decode.
 	// Bad input, after its report:
 	//  - channel count not 4, 9, 16, 25 or 36: with four or more channels per frame the first
 	//    four are decoded; with fewer (none or negative) OutputData is zeroed and nothing else
@@ -70,6 +74,8 @@ public:
 	//  - an 8-channel device whose OutputData holds fewer than 8 × NumFrames samples
 	//    ("OutputData.Num() >= NumFrames * 8"): only the whole frames that fit are written (a
 	//    glide still ends at its target); a longer OutputData keeps its further elements;
+	//  - more than 2^28 − 1 frames (NumFrames × 8 would not fit in 32 bits): "NumFrames <=
+	//    MaxSevenOneFrames"; nothing is decoded, OutputData and every field untouched;
 	//  - a device count without a channel map (not 1, 2, 4, 6, 8 or 12): the mixdown reports
 	//    its missing gains and writes silence;
 	//  - gains left by the direct decode in another shape, and gains that are not finite (an

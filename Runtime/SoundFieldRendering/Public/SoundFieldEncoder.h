@@ -26,6 +26,10 @@ public:
 	// Real-time: allocates only when the gain matrix or the output grows beyond any earlier
 	// call's; no lock, no log.
 	//
+	// InputData must not be OutputData.AudioBuffer: the mix reads every input frame while it
+	// writes the output. That call is refused ("&InputData != &OutputData.AudioBuffer") and
+	// OutputData is untouched.
+	//
 	// Bad input (each reported through the check facility, nothing written out of bounds):
 	//  - NumChannels ≤ 0 or Order −1 (no ambisonic channel): "NumInputChannels > 0 &&
 	//    NumAmbiChannels > 0"; the call returns with OutputData untouched. So does an Order whose

@@ -10,8 +10,39 @@
 // The most elements a size-limited archive accepts for one array: 16 MiB of 4-byte values.
 inline constexpr int32 MaxSizeLimitedArrayNum = 0x400000;
 
+// The storage a stream archive's array starts with: 64 KiB of 4-byte values.
+inline constexpr int32 StreamArrayFirstNum = 0x4000;
+
 template <typename T>
 concept CFourByteArchiveValue = std::is_same_v<T, float> || std::is_same_v<T, int32> || std::is_same_v<T, uint32>;
+
+// Loads SerializeNum values, one at a time, from an archive that cannot tell how many bytes
+// remain (a stream), so the count may promise more than ever arrives. The storage grows as
+// values arrive, doubling from StreamArrayFirstNum elements up to exactly SerializeNum, and
+// reading stops at the first value the archive cannot give: a lying count costs no more
+// storage or reads than the data present. The array then holds the values that arrived, the
+// archive is in error.
+template <CFourByteArchiveValue ElementType, typename AllocatorType>
+void LoadFromStream(FArchive& Ar, TArray<ElementType, AllocatorType>& Array, int32 SerializeNum)
+{
+	const int32 FirstNum = Array.Max() >= SerializeNum || SerializeNum < StreamArrayFirstNum ? SerializeNum : StreamArrayFirstNum;
+	Array.Empty(FirstNum);
+	for (int32 Index = 0; Index < SerializeNum; ++Index)
+	{
+		if (Index == Array.Max())
+		{
+			const int64 Doubled = 2 * static_cast<int64>(Array.Max());
+			Array.Reserve(static_cast<int32>(Doubled < SerializeNum ? Doubled : SerializeNum));
+		}
+		const int32 Added = Array.Add(ElementType{});
+		Ar << Array.GetData()[Added];
+		if (Ar.IsError())
+		{
+			Array.SetNumZeroed(Added); // the value that did not arrive
+			return;
+		}
+	}
+}
 
 // Saves or loads Array as its element count (int32) followed by each element, every value in
 // the archive's byte order. Nothing else is stored.
@@ -20,7 +51,9 @@ concept CFourByteArchiveValue = std::is_same_v<T, float> || std::is_same_v<T, in
 //  - a count of 0 empties the array and releases its storage;
 //  - otherwise the storage is made to hold exactly the count (as quantised by the allocator;
 //    nothing is reallocated when it already does) and every element is read, even when the
-//    archive goes into error on the way;
+//    archive goes into error on the way; an archive that cannot tell what remains (a stream)
+//    is read as LoadFromStream says instead, growing as the values arrive and stopping at the
+//    first that does not;
 //  - refused, with the archive put into error and the array left as it was: a negative count
 //    (also reported as the check "SerializeNum >= 0"), an archive already in error, a count
 //    above MaxSizeLimitedArrayNum on a size-limited archive, and a count needing more bytes
@@ -70,6 +103,11 @@ FArchive& operator<<(FArchive& Ar, TArray<ElementType, AllocatorType>& Array)
 	const int64 NumBytes = static_cast<int64>(SerializeNum) * BytesPerElement;
 	if (Ar.IsLoading())
 	{
+		if (RemainingBytes == FArchive::UnknownRemainingBytes)
+		{
+			LoadFromStream(Ar, Array, SerializeNum);
+			return Ar;
+		}
 		Array.Empty(SerializeNum);
 		if (!Ar.IsByteSwapping() && RemainingBytes != FArchive::UnknownRemainingBytes)
 		{

@@ -71,6 +71,12 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 		return;
 	}
 
+	// The decode adds into OutputData frame by frame while reading the input: decoding into the
+	// packet's own samples would read samples already changed.
+	if (!VY_CHECK(&OutputData != &InputData.AudioBuffer))
+	{
+		return;
+	}
 	const int32 NumAmbiChannels = InputData.NumChannels;
 	const bool bSupported = IsDecodableChannelCount(NumAmbiChannels);
 	if (!bSupported)

@@ -22,6 +22,12 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 	const FSoundfieldSpeakerPositionalData& InputPositions, const FAmbisonicsSoundfieldSettings& Settings,
 	FAmbisonicsSoundfieldBuffer& OutputData)
 {
+	// The mix reads every input frame while it writes the output: the output's own samples as
+	// input would be overwritten (or reallocated) before they are read.
+	if (!VY_CHECK(&InputData != &OutputData.AudioBuffer))
+	{
+		return;
+	}
 	const int32 NumInputChannels = InputPositions.NumChannels;
 	const int64 OrderPlusOne = static_cast<int64>(Settings.Order) + 1;
 	const int64 WideNumAmbiChannels = OrderPlusOne * OrderPlusOne;

@@ -9,12 +9,15 @@
 #include "Misc/AssertionMacros.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace SoundFieldRendering;
 
 namespace
 {
 	constexpr int32 NumVirtualSpeakerGains = 36;
+	constexpr int32 MaxSevenOneFrames = std::numeric_limits<int32>::max() / NumSevenOneChannels;
 
 	// Q = B ⊗ A (Hamilton product), the device's rotation B on the left.
 	Vy::Math::TQuat<double> Combine(const Vy::Math::TQuat<double>& B, const Vy::Math::TQuat<double>& A)
@@ -125,6 +128,12 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	}
 	// Every frame contributes its first four channels, the first-order part of any order.
 	const int32 NumFrames = InputData.AudioBuffer.Num() / NumChannels;
+	// Eight intermediate samples per frame: a packet of more than 2^28 first-order frames has no
+	// intermediate an array can hold. Nothing is decoded and no field changes.
+	if (!VY_CHECK(NumFrames <= MaxSevenOneFrames))
+	{
+		return;
+	}
 
 	const Vy::Math::TQuat<double> Orientation = Combine(OutputPositions.Rotation, InputData.Rotation);
 	const FListenerAngles Listener = ComputeListenerAngles(Orientation);
@@ -142,7 +151,10 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 		|| !AllFinite(CurrentSpeakerGains);
 
 	const bool bWritesDevice = NumOutputChannels == NumVirtualChannels - 1;
-	AlignedFloatBuffer& Destination = bWritesDevice ? OutputData : SevenOneScratchBuffer;
+	// An 8-channel device decoding over its own input would overwrite frames not yet read: the
+	// intermediate then goes through the scratch buffer and is copied out afterwards.
+	const bool bOutputIsInput = &OutputData == &InputData.AudioBuffer;
+	AlignedFloatBuffer& Destination = bWritesDevice && !bOutputIsInput ? OutputData : SevenOneScratchBuffer;
 	int32 NumWrittenFrames = NumFrames;
 	if (bWritesDevice && !VY_CHECK(OutputData.Num() >= NumFrames * 8))
 	{
@@ -176,6 +188,11 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 		DecodeSteady(NumWrittenFrames, Input, NumChannels, CurrentSpeakerGains.GetData(), Destination.GetData());
 	}
 
+	if (bWritesDevice && bOutputIsInput && NumWrittenFrames > 0)
+	{
+		std::memcpy(OutputData.GetData(), SevenOneScratchBuffer.GetData(),
+			sizeof(float) * NumSevenOneChannels * static_cast<size_t>(NumWrittenFrames));
+	}
 	if (!bWritesDevice)
 	{
 		// An unsupported device layout gives an empty map, whose storage may still hold an older
