@@ -513,7 +513,7 @@ TEST_F(SevenOneDecode, APacketTooLongForItsIntermediateIsRefused)
 		EXPECT_EQ(Recorder.Count("NumFrames <= MaxSevenOneFrames"), 1) << NumOutputChannels;
 		EXPECT_EQ(Recorder.GetReports().size(), 1u);
 		EXPECT_EQ(Recorder.GetReports()[0].File,
-			"Runtime/SoundFieldRendering/Private/SoundFieldRenderingSevenOneDecode.cpp");
+			"Runtime/SoundFieldRendering/Private/SevenOne/SoundFieldDecoderSevenOne.cpp");
 		EXPECT_EQ(ToVector(Output), std::vector<float>(16, 9.0f));
 		EXPECT_EQ(Decoder.LastListenerAngles.first, -999.0);
 		EXPECT_EQ(Decoder.SevenOneScratchBuffer.Num(), 0);
