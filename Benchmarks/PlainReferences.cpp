@@ -1,12 +1,31 @@
 #include "PlainReferences.h"
 
-#include "Rotation/FoaRotationMatrix.h"
+#include "Math/Matrix.h"
 #include "Reference/EncodeReference.h"
 #include "Reference/GainsReference.h"
 #include "Serialization/ArraySerialization.h"
 
 namespace Bench::Plain
 {
+	namespace
+	{
+		// Out[r] = Σc M[r][c] · In[c]: products and their sum (left to right) in double, each
+		// result rounded once to float. The frame is read whole before anything is stored, so Out
+		// may be In.
+		void ApplyFoaRotation(const Vy::Math::TMatrix<double>& Matrix, const float* In, float* Out)
+		{
+			const double X0 = In[0];
+			const double X1 = In[1];
+			const double X2 = In[2];
+			const double X3 = In[3];
+			for (int Row = 0; Row < 4; ++Row)
+			{
+				const double* M = Matrix.M[Row];
+				Out[Row] = static_cast<float>(M[0] * X0 + M[1] * X1 + M[2] * X2 + M[3] * X3);
+			}
+		}
+	}
+
 	void EncodeMix(int NumFrames, int NumInputChannels, const float* Input, int NumAmbiChannels, const float* Gains,
 		float* Output)
 	{
@@ -103,7 +122,7 @@ namespace Bench::Plain
 		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 		{
 			const int64 Offset = static_cast<int64>(Frame) * 4;
-			SoundFieldRendering::ApplyFoaRotation(Matrix, In + Offset, Out + Offset);
+			ApplyFoaRotation(Matrix, In + Offset, Out + Offset);
 		}
 	}
 
@@ -114,7 +133,7 @@ namespace Bench::Plain
 		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 		{
 			const int64 Offset = static_cast<int64>(Frame) * 4;
-			SoundFieldRendering::ApplyFoaRotation(Current, In + Offset, Out + Offset);
+			ApplyFoaRotation(Current, In + Offset, Out + Offset);
 			for (int Row = 0; Row < 4; ++Row)
 			{
 				for (int Column = 0; Column < 4; ++Column)

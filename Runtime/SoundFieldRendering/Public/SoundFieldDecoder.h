@@ -145,12 +145,16 @@ public:
 	AlignedFloatBuffer PreviousSpeakerGains;
 	AlignedFloatBuffer MixdownChannelMap;
 	Audio::FBufferLinearEase SpeakerGainLerp;
+	// The listener angle pair of the last 7.1 call. −999 is no pair an orientation gives (both
+	// angles lie within ±π), so a fresh decoder's first 7.1 call always counts as a change.
 	std::pair<double, double> LastListenerAngles{-999.0, -999.0};
 
 	// FL, FR, FC, LFE, BL, BR, SL, SR, BC on the horizon (ids 0, 1, 2, 3, 4, 5, 9, 10, 8).
 	static TArray<FSpeakerPositionInfo> VirtualSpeakerLocationsHorzOnly;
 	// 0.707 in single precision, widened: the weight of the centre fold (not √2/2).
 	static const double Sqrt2Over2Vec[4];
+	// Exported data that engines built against this class may name; nothing in the library
+	// reads either (the calculator's functions are static).
 	static const double ZeroVec[4];
 	static FSphericalHarmonicCalculator SphereHarmCalc;
 };

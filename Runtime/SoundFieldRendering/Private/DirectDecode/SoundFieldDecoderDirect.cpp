@@ -11,23 +11,6 @@
 
 using namespace SoundFieldRendering;
 
-namespace
-{
-	// Adds frames of NumAmbiChannels samples, multiplied by the gain rows, into frames of
-	// NumOutputChannels samples. Channels are taken in blocks of four at 0, 4, … while the block
-	// ends at or before NumBlockChannels; each block adds, per output channel,
-	//   s = (g1·x1 + g3·x3) + (g0·x0 + g2·x2)
-	// in double to the output sample and rounds it to float. Channels FirstSingleChannel up to
-	// NumAmbiChannels − 1 then each add g·x in single precision. The kernel of the current level
-	// (Kernels/DecodeKernel.inl) does it across output channels at once, with the same bits.
-	void DecodeFrames(int32 NumFrames, int32 NumOutputChannels, const float* InputAudio, int32 NumAmbiChannels,
-		const float* SpeakerGains, float* OutputAudio, int32 NumBlockChannels, int32 FirstSingleChannel)
-	{
-		GetKernels().DirectDecode(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
-			NumBlockChannels, FirstSingleChannel);
-	}
-}
-
 void FSoundFieldDecoder::FirstOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
 	int /*NumAmbiChannels*/, float* SpeakerGains, float* OutputAudio)
 {
@@ -35,8 +18,8 @@ void FSoundFieldDecoder::FirstOrderDecodeLoop(int NumFrames, int NumOutputChanne
 	{
 		return;
 	}
-	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio, NumFoaChannels,
-		NumFoaChannels);
+	GetKernels().DirectDecode(NumFrames, NumOutputChannels, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio,
+		NumFoaChannels, NumFoaChannels);
 }
 
 void FSoundFieldDecoder::OddOrderDecodeLoop(int NumFrames, int NumOutputChannels, const float* InputAudio,
@@ -46,7 +29,7 @@ void FSoundFieldDecoder::OddOrderDecodeLoop(int NumFrames, int NumOutputChannels
 	{
 		return;
 	}
-	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
+	GetKernels().DirectDecode(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
 		NumAmbiChannels, NumAmbiChannels);
 }
 
@@ -57,8 +40,7 @@ void FSoundFieldDecoder::EvenOrderDecodeLoop(int NumFrames, int NumOutputChannel
 	{
 		return;
 	}
-	// Blocks cover every channel but the last, which is added on its own.
-	DecodeFrames(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
+	GetKernels().DirectDecode(NumFrames, NumOutputChannels, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio,
 		NumAmbiChannels - 1, NumAmbiChannels - 1);
 }
 
@@ -151,27 +133,25 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 	const int64 NumOutputFrames = OutputData.Num() / NumRows;
 	const int32 NumDecodedFrames = static_cast<int32>(NumFrames < NumOutputFrames ? NumFrames : NumOutputFrames);
 	const float* InputAudio = InputData.AudioBuffer.GetData();
-	const float* Gains = CurrentSpeakerGains.GetData();
+	float* Gains = CurrentSpeakerGains.GetData();
 	float* OutputAudio = OutputData.GetData();
 	switch (NumAmbiChannels)
 	{
 	case 4:
-		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, 4, Gains, OutputAudio, 4, 4);
+		FirstOrderDecodeLoop(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio);
 		break;
 	case 9:
 	case 25:
-		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels - 1,
-			NumAmbiChannels - 1);
+		EvenOrderDecodeLoop(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio);
 		break;
 	case 16:
 	case 36:
-		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels,
-			NumAmbiChannels);
+		OddOrderDecodeLoop(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio);
 		break;
 	default:
 		// Unsupported counts: blocks of four as far as they go, the rest one channel at a time.
-		DecodeFrames(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio, NumAmbiChannels,
-			NumAmbiChannels - NumAmbiChannels % 4);
+		GetKernels().DirectDecode(NumDecodedFrames, NumRows, InputAudio, NumAmbiChannels, Gains, OutputAudio,
+			NumAmbiChannels, NumAmbiChannels - NumAmbiChannels % 4);
 		break;
 	}
 }

@@ -1,10 +1,7 @@
-// Adding ambisonic frames, times a gain matrix, into speaker frames: the direct decode (its
-// three loops and its call) and the three static loops to 7.1. Per output sample, channels go
-// in blocks of four in ascending order; each block's four products and their sum are formed in
-// double, added to the sample in double and rounded to float; channels after the blocks then
-// each add one product in single precision. How a block's sum is formed:
-//  - Pairs (the direct decode): s = (g1·x1 + g3·x3) + (g0·x0 + g2·x2);
-//  - LeftToRight (the 7.1 loops): s = ((g0·x0 + g1·x1) + g2·x2) + g3·x3.
+// The kernels DirectDecode and AddToSevenOne, whose results KernelTable.h states: ambisonic
+// frames times a gain matrix added into speaker frames, channels in blocks of four whose sum is
+// formed in pairs (the direct decode, EBlockSum::Pairs) or left to right (the 7.1 loops,
+// EBlockSum::LeftToRight), then single channels.
 //
 // Vectorised across output channels: the gains are rearranged once per call, in double, so that
 // those of consecutive output channels for one ambisonic channel are contiguous; each input

@@ -1,5 +1,5 @@
-// The first-order rotation matrix and its application to one frame, shared by the matrix
-// builders, the rotations and the 7.1 decode so that all of them give the same bits.
+// The first-order rotation matrix, shared by the calculator's matrix builders, the rotations and
+// the 7.1 decode (through FoaRotationInPlace) so that all of them give the same bits.
 #pragma once
 
 #include "Math/Matrix.h"
@@ -32,21 +32,5 @@ namespace SoundFieldRendering
 		M[3][2] = -S2;
 		M[3][3] = C2 * C3;
 		return Matrix;
-	}
-
-	// Out[r] = Σc M[r][c] · In[c]: products and their sum (left to right) in double, each
-	// result rounded once to float. The frame is read whole before anything is stored, so Out
-	// may be In.
-	inline void ApplyFoaRotation(const Vy::Math::TMatrix<double>& Matrix, const float* In, float* Out)
-	{
-		const double X0 = In[0];
-		const double X1 = In[1];
-		const double X2 = In[2];
-		const double X3 = In[3];
-		for (int Row = 0; Row < 4; ++Row)
-		{
-			const double* M = Matrix.M[Row];
-			Out[Row] = static_cast<float>(M[0] * X0 + M[1] * X1 + M[2] * X2 + M[3] * X3);
-		}
 	}
 }

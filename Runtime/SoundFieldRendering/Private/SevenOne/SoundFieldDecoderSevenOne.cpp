@@ -33,6 +33,29 @@ namespace
 		return !(std::abs(A - B) <= 1e-8);
 	}
 
+	// The mixer's 8-to-N channel map in Map, or null when the map does not have that shape: an
+	// unsupported device layout gives an empty map, whose storage may still hold an older one.
+	const float* MapGains(const AlignedFloatBuffer& Map, int32 NumOutputChannels)
+	{
+		return Map.Num() == static_cast<int64>(NumSevenOneChannels) * NumOutputChannels ? Map.GetData() : nullptr;
+	}
+
+	// The host calls of the mixdown, in the order the engine's mixer is driven by its soundfield
+	// pipeline: fetch the map, mix summing into Output, fetch the map again, mix overwriting
+	// Output. The overwrite leaves only its own result, so Output is SevenOne mixed down once;
+	// the first mix matters only through its check reports, which therefore come twice (a
+	// missing map or a mismatched Output is reported by each mix). Without a map the second
+	// mix writes silence.
+	void MixDownToDevice(const AlignedFloatBuffer& SevenOne, int32 NumOutputChannels, AlignedFloatBuffer& Map,
+		AlignedFloatBuffer& Output)
+	{
+		Audio::FMixerDevice::Get2DChannelMap(false, NumSevenOneChannels, NumOutputChannels, false, Map);
+		Audio::DownmixAndSumIntoBuffer(NumSevenOneChannels, NumOutputChannels, SevenOne, Output,
+			MapGains(Map, NumOutputChannels));
+		Audio::FMixerDevice::Get2DChannelMap(false, NumSevenOneChannels, NumOutputChannels, false, Map);
+		Audio::DownmixBuffer(NumSevenOneChannels, NumOutputChannels, SevenOne, Output, MapGains(Map, NumOutputChannels));
+	}
+
 	bool AllFinite(const AlignedFloatBuffer& Gains)
 	{
 		const float* Data = Gains.GetData();
@@ -45,32 +68,6 @@ namespace
 		}
 		return true;
 	}
-
-	// Overwrites NumWrittenFrames 8-channel frames: sample r of frame f is row r of the gains
-	// dotted with the first four samples of input frame f (frames InputStride apart).
-	void DecodeSteady(int32 NumWrittenFrames, const float* Input, int32 InputStride, const float* Gains, float* Output)
-	{
-		GetKernels().SevenOneSteady(NumWrittenFrames, Input, InputStride, Gains, Output);
-	}
-
-	// As DecodeSteady, stepping rows 0 to 7 of Gains by one increment after each use, in
-	// double rounded to float. Every one of the NumFrames frames steps the gains, also those
-	// past NumWrittenFrames, so the glide always ends NumFrames increments on.
-	void DecodeGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input, int32 InputStride, float* Gains,
-		const float* Deltas, float* Output)
-	{
-		GetKernels().SevenOneGliding(NumFrames, NumWrittenFrames, Input, InputStride, Gains, Deltas, Output);
-	}
-
-	// Adds, per output sample, groups of four products summed in double (rounded to float after
-	// each group) over channels 0 to NumGroupChannels − 1 rounded down to a multiple of four,
-	// then the last channel's product in single precision when bAddLastChannel.
-	void AddToSevenOne(int32 NumFrames, const float* InputAudio, int32 NumAmbiChannels, const float* SpeakerGains,
-		float* OutputAudio, int32 NumGroupChannels, bool bAddLastChannel)
-	{
-		GetKernels().AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumGroupChannels,
-			bAddLastChannel);
-	}
 }
 
 void FSoundFieldDecoder::FirstOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
@@ -80,7 +77,7 @@ void FSoundFieldDecoder::FirstOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOu
 	{
 		return;
 	}
-	AddToSevenOne(NumFrames, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio, NumFoaChannels, false);
+	GetKernels().AddToSevenOne(NumFrames, InputAudio, NumFoaChannels, SpeakerGains, OutputAudio, NumFoaChannels, false);
 }
 
 void FSoundFieldDecoder::OddOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
@@ -90,7 +87,7 @@ void FSoundFieldDecoder::OddOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutp
 	{
 		return;
 	}
-	AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels, false);
+	GetKernels().AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels, false);
 }
 
 void FSoundFieldDecoder::EvenOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOutputChannels*/, const float* InputAudio,
@@ -100,7 +97,7 @@ void FSoundFieldDecoder::EvenOrderToSevenOneLoop(int32 NumFrames, int32 /*NumOut
 	{
 		return;
 	}
-	AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels - 1, true);
+	GetKernels().AddToSevenOne(NumFrames, InputAudio, NumAmbiChannels, SpeakerGains, OutputAudio, NumAmbiChannels - 1, true);
 }
 
 void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisonicsSoundfieldBuffer& InputData,
@@ -180,12 +177,13 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	if (bGlides)
 	{
 		SpeakerGainLerp.Init(PreviousSpeakerGains, CurrentSpeakerGains, NumFrames);
-		DecodeGliding(NumFrames, NumWrittenFrames, Input, NumChannels, PreviousSpeakerGains.GetData(),
+		GetKernels().SevenOneGliding(NumFrames, NumWrittenFrames, Input, NumChannels, PreviousSpeakerGains.GetData(),
 			SpeakerGainLerp.GetDeltaBuffer().GetData(), Destination.GetData());
 	}
 	else
 	{
-		DecodeSteady(NumWrittenFrames, Input, NumChannels, CurrentSpeakerGains.GetData(), Destination.GetData());
+		GetKernels().SevenOneSteady(NumWrittenFrames, Input, NumChannels, CurrentSpeakerGains.GetData(),
+			Destination.GetData());
 	}
 
 	if (bWritesDevice && bOutputIsInput && NumWrittenFrames > 0)
@@ -195,18 +193,7 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	}
 	if (!bWritesDevice)
 	{
-		// An unsupported device layout gives an empty map, whose storage may still hold an older
-		// map: no gains are handed on then, and the mixdown writes silence.
-		const auto MapGains = [this, NumOutputChannels]() -> const float*
-		{
-			return MixdownChannelMap.Num() == static_cast<int64>(NumSevenOneChannels) * NumOutputChannels
-				? MixdownChannelMap.GetData()
-				: nullptr;
-		};
-		Audio::FMixerDevice::Get2DChannelMap(false, 8, NumOutputChannels, false, MixdownChannelMap);
-		Audio::DownmixAndSumIntoBuffer(8, NumOutputChannels, SevenOneScratchBuffer, OutputData, MapGains());
-		Audio::FMixerDevice::Get2DChannelMap(false, 8, NumOutputChannels, false, MixdownChannelMap);
-		Audio::DownmixBuffer(8, NumOutputChannels, SevenOneScratchBuffer, OutputData, MapGains());
+		MixDownToDevice(SevenOneScratchBuffer, NumOutputChannels, MixdownChannelMap, OutputData);
 	}
 
 	LastListenerAngles = Angles;
