@@ -19,6 +19,8 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 #include "SevenOneKernel.inl"
 
 #include "RotationKernel.inl"
+
+#include "AmbisonicsRotationKernel.inl"
 	}
 
 	const FKernelTable Table = {
@@ -29,5 +31,6 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&SevenOneGliding,
 		&FoaRotate,
 		&FoaRotateGliding,
+		&AmbisonicsRotate,
 	};
 }

@@ -50,6 +50,12 @@ namespace SoundFieldRendering
 		// As FoaRotate with frame f rotated by Start + f·Step, the running matrix formed by adding
 		// Step (element by element, in double) after each frame.
 		void (*FoaRotateGliding)(int32 NumFrames, const double* Start, const double* Step, const float* In, float* Out);
+
+		// Rotation of NumFrames frames of order Order (0 to 5) by block matrices of floats
+		// (AmbisonicsRotationKernel.inl): each sample its degree's products summed in ascending
+		// channel in single precision, never fused; channel 0 copied. Out is In or does not
+		// overlap it.
+		void (*AmbisonicsRotate)(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
 	};
 
 	namespace Kernels::Baseline

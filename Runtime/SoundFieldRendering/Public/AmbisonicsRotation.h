@@ -1,0 +1,125 @@
+// Rotation of ambisonic soundfields of every order from 0 to 5.
+#pragma once
+
+#include "AmbisonicsSoundfieldBuffer.h"
+#include "Math/Quat.h"
+#include "SoundFieldRenderingApi.h"
+
+// Conventions:
+//  - Channels in ACN order (channel l·l + l + m for degree l, index m), SN3D, no Condon–Shortley
+//    phase, as FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains; x, y, z are channels
+//    3, 1, 2 (x and y horizontal, z up).
+//  - An orientation is a TQuat<double> (X, Y, Z, W) and stands for its usual rotation matrix
+//    R(Q) of x, y, z: a plane wave from direction d is rotated to come from R(Q)·d. R(A ⊗ B) =
+//    R(A)·R(B), the conjugate undoes Q, and Q and −Q are the same rotation.
+//  - Yaw, pitch and roll each alone mean what they mean to the first-order rotation:
+//    for a quaternion about one axis, the order-1 block equals
+//    GenerateFirstOrderRotationMatrixGivenDegrees of Q.Euler(), the matrix of
+//    RotateFirstOrderAmbisonicsBed. For any Q, the order-1 block is the transpose of
+//    GenerateFirstOrderRotationMatrixGivenDegrees(−Euler.X, −Euler.Y, −Euler.Z): the first-order
+//    functions compose the three rotator turns in the opposite order (see docs/Rotation.md).
+//  - Sample blocks are interleaved, frame-major, NumChannels = (order + 1)² samples per frame.
+//  - Bad orientations: a quaternion whose length is not 1 within 1e-4 reports
+//    "IsUnitQuaternion(Rotation)" and is then used normalised; a zero one, or one with a
+//    component that is not finite, is then taken as the identity.
+
+// The rotation matrix of the real spherical harmonics of degrees 0 to Order for one
+// orientation. It is block-diagonal by degree: degree l mixes only its own 2l + 1 channels, by a
+// (2l + 1) × (2l + 1) block. Only the blocks are stored, in double.
+// Built by the recursion of J. Ivanic and K. Ruedenberg, "Rotation Matrices for Real Spherical
+// Harmonics. Direct Determination by Recursion", J. Phys. Chem. 100 (1996) 6342–6347, with the
+// corrections of J. Phys. Chem. A 102 (1998) 9099–9100, in double precision from the quaternion's
+// 3×3 matrix. Orthonormal to about 1e-15 at order 5.
+// Real-time: no allocation, no lock; any thread (an object is used by one thread at a time).
+class SOUNDFIELDRENDERING_API FAmbisonicsRotationMatrix
+{
+public:
+	static constexpr int32 MaxOrder = 5;
+	// Σ (2l + 1)² over l = 0 … MaxOrder.
+	static constexpr int32 MaxNumBlockElements = 286;
+
+	// The identity of order MaxOrder.
+	FAmbisonicsRotationMatrix();
+
+	// Builds the blocks of degrees 0 to Order for Rotation. Reports "Order >= 0 && Order <= 5"
+	// for another order and returns false leaving the matrix as it was; reports a bad quaternion
+	// (see above), builds from what it stands for and returns false. True otherwise.
+	bool Set(const Vy::Math::TQuat<double>& Rotation, int32 Order = MaxOrder);
+
+	int32 GetOrder() const { return MatrixOrder; }
+	int32 GetNumChannels() const { return (MatrixOrder + 1) * (MatrixOrder + 1); }
+
+	// The block of degree Degree (0 to GetOrder(); no check): (2l + 1)² doubles, row after row,
+	// rows and columns m = −l … l. Rotated channel l·l + l + m = Σn Block[m][n] · channel l·l + l + n.
+	const double* GetBlock(int32 Degree) const { return Blocks + BlockOffset(Degree); }
+
+	// Element (Row, Column) of the whole (Order + 1)² matrix, ACN indices (no check): 0 where
+	// Row and Column are of different degrees.
+	double Get(int32 Row, int32 Column) const;
+
+	// Offset of degree l's block among the blocks: Σ (2k + 1)² over k < l.
+	static constexpr int32 BlockOffset(int32 Degree) { return Degree * (4 * Degree * Degree - 1) / 3; }
+
+private:
+	double Blocks[MaxNumBlockElements];
+	int32 MatrixOrder = MaxOrder;
+};
+
+// Rotates ambisonic blocks of any order (0 to 5) from one orientation to another across the
+// block, the way a turning listener or a head tracker needs it.
+//  - When the two orientations are the same, every frame is rotated by R(End).
+//  - Otherwise the block turns along the shortest path (slerp) from R(Start), at its first
+//    frame, towards R(End): frame f is at fraction f / NumFrames of the way, so the last frame is
+//    one frame short of End, where the next block, starting at End, goes on. The frames are cut
+//    into steps of TurnStepFrames; every step is rotated by the true rotation of its middle
+//    frame (each step's matrix is rebuilt), so every frame is rotated by a proper rotation and
+//    keeps its energy. Mid-block energy does not sag as in a blend of two matrices.
+//  - Arithmetic: matrices in double, rounded to float once per step; each output sample is the
+//    single-precision sum of its degree's products, taken in ascending channel, each product
+//    and sum rounded (never fused). Rotated samples are within about (2l + 1) · 2^-24 of the
+//    exact rotation of the same step, relative to the degree's level.
+// Real-time: never allocates (RotatePacket only when it must enlarge the output's storage),
+// takes no lock, writes no log; one thread at a time per object. Keep one object per stream:
+// it keeps the matrix of the last orientation, so a block at an unchanged orientation builds
+// nothing.
+class SOUNDFIELDRENDERING_API FAmbisonicsRotator
+{
+public:
+	// Frames per step of a turn: the rotation changes every TurnStepFrames frames.
+	static constexpr int32 TurnStepFrames = 16;
+
+	FAmbisonicsRotator();
+
+	// Rotates NumInSamples / NumChannels whole frames of InFrames into OutFrames, which may be
+	// InFrames itself (in place) but must not otherwise overlap it; trailing samples of a
+	// partial frame are not written. Bad input, reported and then nothing written, false
+	// returned: "IsAmbisonicChannelCount(NumChannels)" for a count that is no (order + 1)² of
+	// order 0 to 5; "NumOutSamples >= NumFrames * NumChannels" for an output too short;
+	// "InFrames && OutFrames" for a null array with frames to rotate. Bad quaternions as above
+	// (reported, then used as described, false returned).
+	bool Rotate(const float* InFrames, int32 NumInSamples, float* OutFrames, int32 NumOutSamples, int32 NumChannels,
+		const Vy::Math::TQuat<double>& StartRotation, const Vy::Math::TQuat<double>& EndRotation);
+
+	// Rotates the packet's samples from its PreviousRotation to its Rotation into OutputData's
+	// samples. OutputData gets NumFrames × NumChannels samples (its storage grows if it must:
+	// the only allocation) and the input's NumChannels; its rotations stay as they are.
+	// OutputData may be InputData.
+	// Bad input as Rotate (then OutputData is left untouched).
+	bool RotatePacket(const FAmbisonicsSoundfieldBuffer& InputData, FAmbisonicsSoundfieldBuffer& OutputData);
+
+private:
+	bool RotateChecked(const float* InFrames, float* OutFrames, int32 NumFrames, int32 Order,
+		const Vy::Math::TQuat<double>& StartRotation, const Vy::Math::TQuat<double>& EndRotation);
+	void UseSteadyMatrix(const Vy::Math::TQuat<double>& Rotation, int32 Order);
+
+	// Matrices in single precision, in the layout the rotation loop reads (which loads whole
+	// vectors, up to 16 floats past the last column).
+	static constexpr int32 NumColumnFloats = FAmbisonicsRotationMatrix::MaxNumBlockElements + 16;
+
+	// The matrix of the last steady orientation.
+	float SteadyMatrix[NumColumnFloats] = {};
+	Vy::Math::TQuat<double> SteadyRotation;
+	int32 SteadyOrder = -1;
+	// The matrix of the current step of a turn.
+	float StepMatrix[NumColumnFloats] = {};
+};

@@ -1,0 +1,212 @@
+#include "AmbisonicsRotationTestSupport.h"
+
+#include "HAL/Memory.h"
+#include "RandomSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace RotationTesting;
+
+namespace
+{
+	constexpr int StepFrames = FAmbisonicsRotator::TurnStepFrames;
+
+	// The energy of a rotated unit plane wave may differ from 1 per degree by no more than this
+	// (every step's matrix is a proper rotation rounded to float, and its sums are rounded).
+	constexpr double EnergyBound = 2e-6;
+
+	double AngleBetween(const FVector3& A, const FVector3& B)
+	{
+		const double Dot = A[0] * B[0] + A[1] * B[1] + A[2] * B[2];
+		const double Cross[3] = {A[1] * B[2] - A[2] * B[1], A[2] * B[0] - A[0] * B[2], A[0] * B[1] - A[1] * B[0]};
+		return std::atan2(std::sqrt(Cross[0] * Cross[0] + Cross[1] * Cross[1] + Cross[2] * Cross[2]), Dot);
+	}
+
+	std::vector<float> RepeatedFrames(const std::vector<float>& Frame, int NumFrames)
+	{
+		std::vector<float> Block;
+		for (int Frame_ = 0; Frame_ < NumFrames; ++Frame_)
+		{
+			Block.insert(Block.end(), Frame.begin(), Frame.end());
+		}
+		return Block;
+	}
+}
+
+// A plane wave turned across a block: every frame is the plane wave from one direction at every
+// order (a true rotation), of unchanged energy in every degree, and that direction is within half
+// a step of the exact slerp at the frame's own place in the block.
+TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
+{
+	struct FCase
+	{
+		double TurnDegrees;
+		int NumFrames;
+	};
+	const FCase Cases[] = {{0.0, 256}, {1.0, 256}, {45.0, 256}, {90.0, 64}, {179.0, 1024}, {180.0, 256},
+		{180.0, 100}, {120.0, 17}, {60.0, 1}};
+	std::mt19937 Random(31337);
+	double WorstEnergyError = 0.0;
+	int CheckedFrames = 0;
+	for (const FCase& Case : Cases)
+	{
+		for (int Trial = 0; Trial < 4; ++Trial)
+		{
+			const FQuat Start = RandomOrientation(Random);
+			const FVector3 Axis = UnitVector(RandomDirection(Random));
+			const FQuat End = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], Case.TurnDegrees), Start);
+			const FDirection D = RandomDirection(Random);
+			const std::vector<float> In = RepeatedFrames(GainsOf(D, 5), Case.NumFrames);
+			std::vector<float> Out(In.size());
+			FAmbisonicsRotator Rotator;
+			ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), 36, Start, End));
+
+			const double StepRadians = Case.TurnDegrees * std::numbers::pi / 180.0 * StepFrames / Case.NumFrames;
+			for (int Frame = 0; Frame < Case.NumFrames; ++Frame)
+			{
+				const float* Y = Out.data() + Frame * 36;
+				const FVector3 Heard = {Y[3], Y[1], Y[2]};
+				const double Fraction = double(Frame) / Case.NumFrames;
+				const FQuat Exact = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], Case.TurnDegrees * Fraction), Start);
+				// Half a turn has two shortest ways, the other one about the opposite axis.
+				const FQuat Other = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], -Case.TurnDegrees * Fraction), Start);
+				const double Miss = std::min(AngleBetween(Heard, Turned(Exact, UnitVector(D))),
+					Case.TurnDegrees == 180.0 ? AngleBetween(Heard, Turned(Other, UnitVector(D))) : 10.0);
+				ASSERT_LE(Miss, 0.5 * StepRadians + 1e-5)
+					<< Case.TurnDegrees << "° over " << Case.NumFrames << " frames, frame " << Frame;
+				const std::vector<float> Expected = GainsOf(DirectionOf(Heard), 5);
+				for (int L = 0; L <= 5; ++L)
+				{
+					double Energy = 0.0;
+					for (int Channel = L * L; Channel < (L + 1) * (L + 1); ++Channel)
+					{
+						ASSERT_NEAR(Y[Channel], Expected[Channel], 1e-5) << "frame " << Frame << " channel " << Channel;
+						Energy += double(Y[Channel]) * Y[Channel];
+					}
+					WorstEnergyError = std::max(WorstEnergyError, std::abs(Energy - 1.0));
+				}
+				++CheckedFrames;
+			}
+		}
+	}
+	EXPECT_LE(WorstEnergyError, EnergyBound);
+	EXPECT_GT(CheckedFrames, 4 * 2000);
+	RecordProperty("WorstEnergyError", std::to_string(WorstEnergyError));
+}
+
+// Every order's plane wave, rotated steadily, is the plane wave of the rotated direction.
+TEST(AmbisonicsRotator, SteadyRotationAtEveryOrderMatchesReencoding)
+{
+	std::mt19937 Random(4242);
+	for (int Order = 0; Order <= 5; ++Order)
+	{
+		const int NumChannels = NumChannelsOf(Order);
+		FAmbisonicsRotator Rotator;
+		for (int Trial = 0; Trial < 100; ++Trial)
+		{
+			const FQuat Q = RandomOrientation(Random);
+			const FDirection D = RandomDirection(Random);
+			const std::vector<float> In = RepeatedFrames(GainsOf(D, Order), 3);
+			std::vector<float> Out(In.size());
+			ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), NumChannels, Q, Q));
+			const std::vector<float> Expected = GainsOf(DirectionOf(Turned(Q, UnitVector(D))), Order);
+			for (int Sample = 0; Sample < int(Out.size()); ++Sample)
+			{
+				ASSERT_NEAR(Out[Sample], Expected[Sample % NumChannels], 1e-5) << "order " << Order;
+			}
+		}
+	}
+}
+
+TEST(AmbisonicsRotator, InPlaceGivesTheBitsOfASeparateOutput)
+{
+	std::mt19937 Random(8);
+	for (int Order = 0; Order <= 5; ++Order)
+	{
+		const int NumChannels = NumChannelsOf(Order);
+		for (const int NumFrames : {1, 15, 16, 17, 64, 65, 300})
+		{
+			const FQuat Start = RandomOrientation(Random), End = RandomOrientation(Random);
+			const AlignedFloatBuffer In = TestSupport::RandomBuffer(NumFrames * NumChannels, 77u + NumFrames);
+			std::vector<float> Separate(In.Num());
+			std::vector<float> InPlace(In.GetData(), In.GetData() + In.Num());
+			FAmbisonicsRotator A, B;
+			A.Rotate(In.GetData(), In.Num(), Separate.data(), int(Separate.size()), NumChannels, Start, End);
+			B.Rotate(InPlace.data(), In.Num(), InPlace.data(), In.Num(), NumChannels, Start, End);
+			ASSERT_EQ(0, std::memcmp(Separate.data(), InPlace.data(), Separate.size() * sizeof(float)))
+				<< "order " << Order << ", " << NumFrames << " frames";
+		}
+	}
+}
+
+// Two blocks that meet at an orientation continue one turn: the second starts where the first was
+// heading, so one block of twice the length about the same axis gives the same steps.
+TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
+{
+	std::mt19937 Random(11);
+	const FQuat Start = RandomOrientation(Random);
+	const FVector3 Axis = UnitVector(RandomDirection(Random));
+	const FQuat Middle = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], 40.0), Start);
+	const FQuat End = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], 80.0), Start);
+	const AlignedFloatBuffer In = TestSupport::RandomBuffer(512 * 16, 3);
+	std::vector<float> Whole(In.Num()), Halves(In.Num());
+	FAmbisonicsRotator Rotator;
+	Rotator.Rotate(In.GetData(), In.Num(), Whole.data(), In.Num(), 16, Start, End);
+	Rotator.Rotate(In.GetData(), In.Num() / 2, Halves.data(), In.Num() / 2, 16, Start, Middle);
+	Rotator.Rotate(In.GetData() + In.Num() / 2, In.Num() / 2, Halves.data() + In.Num() / 2, In.Num() / 2, 16, Middle, End);
+	for (int Sample = 0; Sample < In.Num(); ++Sample)
+	{
+		ASSERT_NEAR(Whole[Sample], Halves[Sample], 1e-5) << "sample " << Sample;
+	}
+}
+
+TEST(AmbisonicsRotator, PacketTurnsFromItsPreviousRotationToItsRotation)
+{
+	std::mt19937 Random(12);
+	FAmbisonicsSoundfieldBuffer Packet;
+	Packet.NumChannels = 25;
+	Packet.AudioBuffer = TestSupport::RandomBuffer(25 * 200 + 7, 5); // and a partial frame
+	Packet.PreviousRotation = RandomOrientation(Random);
+	Packet.Rotation = RandomOrientation(Random);
+	FAmbisonicsSoundfieldBuffer Output;
+	Output.Rotation = AboutAxis(0, 0, 1, 10.0);
+	FAmbisonicsRotator ByPacket, ByBlock;
+	ASSERT_TRUE(ByPacket.RotatePacket(Packet, Output));
+	std::vector<float> Expected(25 * 200);
+	ByBlock.Rotate(Packet.AudioBuffer.GetData(), Packet.AudioBuffer.Num(), Expected.data(), int(Expected.size()), 25,
+		Packet.PreviousRotation, Packet.Rotation);
+	ASSERT_EQ(Output.AudioBuffer.Num(), 25 * 200);
+	EXPECT_EQ(Output.NumChannels, 25);
+	EXPECT_EQ(Output.Rotation, AboutAxis(0, 0, 1, 10.0));
+	EXPECT_EQ(0, std::memcmp(Expected.data(), Output.AudioBuffer.GetData(), Expected.size() * sizeof(float)));
+
+	// In place, the packet itself.
+	ASSERT_TRUE(ByPacket.RotatePacket(Packet, Packet));
+	EXPECT_EQ(0, std::memcmp(Expected.data(), Packet.AudioBuffer.GetData(), Expected.size() * sizeof(float)));
+}
+
+TEST(AmbisonicsRotator, SteadyAndTurningBlocksAllocateNothing)
+{
+	std::mt19937 Random(13);
+	FAmbisonicsSoundfieldBuffer Packet;
+	Packet.NumChannels = 36;
+	Packet.AudioBuffer = TestSupport::RandomBuffer(36 * 256, 6);
+	FAmbisonicsSoundfieldBuffer Output;
+	std::vector<float> Out(36 * 256);
+	FAmbisonicsRotator Rotator;
+	Rotator.RotatePacket(Packet, Output); // the output's storage, once
+	FScopedAllocationCounter Counter;
+	for (int Block = 0; Block < 20; ++Block)
+	{
+		const FQuat Q = RandomOrientation(Random);
+		Packet.PreviousRotation = Packet.Rotation;
+		Packet.Rotation = Block % 3 == 0 ? Packet.Rotation : Q;
+		Rotator.RotatePacket(Packet, Output);
+		Rotator.Rotate(Packet.AudioBuffer.GetData(), Packet.AudioBuffer.Num(), Out.data(), int(Out.size()), 36, Q, Q);
+		Rotator.Rotate(Out.data(), int(Out.size()), Out.data(), int(Out.size()), 36, Q, Packet.Rotation);
+	}
+	EXPECT_EQ(Counter.Allocations(), 0u);
+	EXPECT_EQ(Counter.Frees(), 0u);
+}

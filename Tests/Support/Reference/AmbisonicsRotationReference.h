@@ -1,0 +1,45 @@
+// Rotation of ambisonic frames by block matrices of floats, written the obvious way.
+#pragma once
+
+#include <vector>
+
+namespace Reference
+{
+	// Offset of degree l's block: Σ (2k + 1)² over k < l.
+	inline int RotationBlockOffset(int Degree)
+	{
+		return Degree * (4 * Degree * Degree - 1) / 3;
+	}
+
+	// NumFrames frames of (Order + 1)² samples; Columns holds each degree's block column after
+	// column (element (m, n) at offset + n · (2l + 1) + m). Sample m of degree l is
+	// Σn column n's element m times sample n of the degree, summed from n = 0 up in single
+	// precision, every product and sum rounded; channel 0 is copied.
+	inline std::vector<float> AmbisonicsRotated(const std::vector<float>& Frames, int NumFrames, int Order,
+		const float* Columns)
+	{
+		const int NumChannels = (Order + 1) * (Order + 1);
+		std::vector<float> Out(Frames);
+		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const float* X = Frames.data() + Frame * NumChannels;
+			float* Y = Out.data() + Frame * NumChannels;
+			Y[0] = X[0];
+			for (int L = 1; L <= Order; ++L)
+			{
+				const int Size = 2 * L + 1;
+				const float* Block = Columns + RotationBlockOffset(L);
+				for (int M = 0; M < Size; ++M)
+				{
+					float Sum = Block[M] * X[L * L];
+					for (int N = 1; N < Size; ++N)
+					{
+						Sum = Sum + Block[N * Size + M] * X[L * L + N];
+					}
+					Y[L * L + M] = Sum;
+				}
+			}
+		}
+		return Out;
+	}
+}
