@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include "ProgramError.h"
+#include "WavFormatChunk.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +79,12 @@ FAudioFileReader::~FAudioFileReader()
 	sf_close(File);
 }
 
+bool FAudioFileReader::IsBFormat() const
+{
+	return GetContainer() == SF_FORMAT_WAVEX
+		&& sf_command(File, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
+}
+
 std::vector<int32> FAudioFileReader::GetChannelIds() const
 {
 	std::vector<int> Speakers(static_cast<std::size_t>(Info.channels), SF_CHANNEL_MAP_INVALID);
@@ -114,6 +121,11 @@ int32 FAudioFileReader::ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames)
 
 std::vector<int> MakeChannelMap(const TArray<FSpeakerPositionInfo>& Speakers)
 {
+	// A lone speaker is a mono file: the centre of the mask, whatever id the layout gives it.
+	if (Speakers.Num() == 1)
+	{
+		return {SF_CHANNEL_MAP_CENTER};
+	}
 	std::vector<int> Map;
 	int32 PreviousChannel = -1;
 	for (const FSpeakerPositionInfo& Speaker : Speakers)
@@ -132,7 +144,7 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	: Output(InPath), NumChannels(Format.NumChannels)
 {
 	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
-	const int Container = ChannelMap.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
+	const int Container = ChannelMap.empty() && !Format.bBFormat ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
 	const int Encoding = Format.Bits == 16 ? SF_FORMAT_PCM_16 : Format.Bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
 	SF_INFO Info{};
 	Info.samplerate = Format.SampleRate;
@@ -142,6 +154,12 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	if (File == nullptr)
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(nullptr));
+	}
+	if (Format.bBFormat && sf_command(File, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) != SF_AMBISONIC_B_FORMAT)
+	{
+		const std::string Reason = sf_strerror(File);
+		sf_close(File);
+		throw FProgramError("cannot write '" + GetPath() + "' as B-format: " + Reason);
 	}
 	if (!ChannelMap.empty())
 	{
@@ -176,5 +194,6 @@ void FAudioFileWriter::Commit()
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': " + sf_error_number(CloseError));
 	}
+	AddFloatFormatExtensionSize(Output.GetTemporaryPath(), GetPath());
 	Output.Commit();
 }

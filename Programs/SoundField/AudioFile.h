@@ -24,6 +24,10 @@ public:
 	int32 GetNumChannels() const { return Info.channels; }
 	int32 GetSampleRate() const { return Info.samplerate; }
 	int64 GetNumFrames() const { return Info.frames; }
+	// The container, libsndfile's SF_FORMAT_WAV, SF_FORMAT_CAF, ...
+	int GetContainer() const { return Info.format & SF_FORMAT_TYPEMASK; }
+	// Whether the file is WAVE_FORMAT_EXTENSIBLE with the ambisonic B-format sub-type (.amb).
+	bool IsBFormat() const;
 
 	// The mixer channel ids of the file's channel mask, one per channel in channel order, or
 	// empty when the file carries no mask that names a speaker for every channel.
@@ -50,6 +54,8 @@ struct FAudioOutputFormat
 	int32 SampleRate = 48000;
 	int32 Bits = 32;
 	const TArray<FSpeakerPositionInfo>* Speakers = nullptr;
+	// WAVE_FORMAT_EXTENSIBLE with the ambisonic B-format sub-type (.amb, FuMa); no speakers.
+	bool bBFormat = false;
 };
 
 // An output file written under a temporary name (FPendingOutput) and renamed over its path by
@@ -77,5 +83,6 @@ private:
 	SNDFILE* File = nullptr;
 };
 
-// The libsndfile channel map of a layout's channel mask, or empty when a mask cannot describe it.
+// The libsndfile channel map of a layout's channel mask (a lone speaker is the centre of a mono
+// file), or empty when a mask cannot describe it.
 std::vector<int> MakeChannelMap(const TArray<FSpeakerPositionInfo>& Speakers);

@@ -3,10 +3,12 @@
 // behind. All of them run on the main thread, after FHostEngine is up.
 #pragma once
 
+#include "AmbisonicConventions.h"
 #include "Decoding.h"
 #include "Orientation.h"
 #include "Panning.h"
 
+#include <optional>
 #include <string>
 
 // Options every file command shares.
@@ -23,6 +25,7 @@ struct FEncodeOptions
 	std::string Output;
 	std::string Layout; // empty: the input's channel mask, else the default for its channel count
 	int32 Order = 1;
+	EAmbisonicConvention OutputFormat = EAmbisonicConvention::AmbiX;
 	FOrientationPath Orientation; // the listener's, handed to the encoder
 	FRunOptions Run;
 };
@@ -32,6 +35,7 @@ struct FPanOptions
 	std::string Input;
 	std::string Output;
 	int32 Order = 1;
+	EAmbisonicConvention OutputFormat = EAmbisonicConvention::AmbiX;
 	FDirectionPath Direction;
 	FRunOptions Run;
 };
@@ -41,6 +45,7 @@ struct FDecodeOptions
 	std::string Input;
 	std::string Output;
 	std::string Layout;
+	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
 	EDecodePath Path = EDecodePath::Direct;
 	FOrientationPath Orientation; // the listener's, handed to the decoder
 	FRunOptions Run;
@@ -50,6 +55,8 @@ struct FRotateOptions
 {
 	std::string Input;
 	std::string Output;
+	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
+	EAmbisonicConvention OutputFormat = EAmbisonicConvention::AmbiX;
 	FOrientationPath Orientation;
 	FRunOptions Run;
 };

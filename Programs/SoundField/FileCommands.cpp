@@ -1,7 +1,7 @@
 // encode, pan, decode, rotate, render and layouts.
 #include "Commands.h"
 
-#include "AmbisonicsFormat.h"
+#include "AmbisonicsFiles.h"
 #include "AudioFile.h"
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
@@ -52,27 +52,54 @@ namespace
 			+ " and no channel mask, and no default layout has that many: name one with --layout");
 	}
 
-	// The order of an ambisonics input, checked for the decode path.
-	int32 CheckAmbisonicsInput(const FAudioFileReader& Reader, EDecodePath Path)
+	// The ambisonics of a decode input, checked for the decode path.
+	FAmbisonicsInputFormat CheckAmbisonicsInput(
+		const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated, EDecodePath Path)
 	{
-		const int32 NumChannels = Reader.GetNumChannels();
-		const int32 Order = SoundFieldRendering::OrderOfChannelCount(NumChannels);
-		if (!SoundFieldRendering::IsDecodableChannelCount(NumChannels))
-		{
-			throw FProgramError(Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel")
-				+ ", which is no ambisonic order from 1 to 5 (4, 9, 16, 25 or 36 channels)");
-		}
-		if (Path == EDecodePath::VirtualSevenOne && Order != 1)
+		const FAmbisonicsInputFormat Format = DetectAmbisonicsInput(Reader, Stated);
+		if (Path == EDecodePath::VirtualSevenOne && Format.Order != 1)
 		{
 			throw FProgramError("the virtual-7.1 path decodes first order (4 channels); " + Quoted(Reader.GetPath())
-				+ " is order " + std::to_string(Order));
+				+ " is order " + std::to_string(Format.Order));
 		}
-		return Order;
+		return Format;
 	}
 
-	FAudioOutputFormat AmbisonicsFormat(int32 NumChannels, const FAudioFileReader& Reader, const FRunOptions& Run)
+	// Where the extra pair of an input goes: the layout's front left and right speakers.
+	struct FFrontPair
 	{
-		return FAudioOutputFormat{NumChannels, Reader.GetSampleRate(), Run.Bits, nullptr};
+		int32 Left = -1;
+		int32 Right = -1;
+	};
+
+	FFrontPair FindFrontPair(const FAmbisonicsInputFormat& Input, const FSpeakerLayout& Layout, const std::string& Path)
+	{
+		FFrontPair Pair;
+		if (Input.NumExtraChannels == 0)
+		{
+			return Pair;
+		}
+		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
+		{
+			Pair.Left = Layout.Speakers[Speaker].Channel == 0 ? Speaker : Pair.Left;
+			Pair.Right = Layout.Speakers[Speaker].Channel == 1 ? Speaker : Pair.Right;
+		}
+		if (Pair.Left < 0 || Pair.Right < 0)
+		{
+			throw FProgramError(Quoted(Path) + " carries a stereo pair beside its ambisonics, and layout '" + Layout.Name
+				+ "' has no front left and right speakers (FL, FR) to play it");
+		}
+		return Pair;
+	}
+
+	void AddFrontPair(const AlignedFloatBuffer& Extra, const FFrontPair& Pair, int32 NumSpeakers, AlignedFloatBuffer& Speakers)
+	{
+		const int32 NumFrames = Extra.Num() / 2;
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			Speakers[Frame * NumSpeakers + Pair.Left] += Extra[Frame * 2];
+			Speakers[Frame * NumSpeakers + Pair.Right] += Extra[Frame * 2 + 1];
+		}
 	}
 
 	void PrintNote(const std::string& Note)
@@ -95,14 +122,16 @@ void RunEncode(const FEncodeOptions& Options)
 	const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
 	FEncodeStage Encoder(Layout, Options.Order);
 	FAmbisonicsSoundfieldBuffer Packet;
-	FAudioFileWriter Writer(
-		Options.Output, AmbisonicsFormat(SoundFieldRendering::NumChannelsOfOrder(Options.Order), Reader, Options.Run));
+	const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
+	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
 	PrintNote(DescribeChannelsLeftOut(Layout));
 
 	AlignedFloatBuffer Speakers;
+	AlignedFloatBuffer FileFrames;
 	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "encode", Speakers, [&](const FBlockSpan& Span) {
 		Encoder.Encode(Speakers, Options.Orientation.RotationAt(Span.MiddleFraction()), Packet);
-		Writer.WriteFrames(Packet.AudioBuffer);
+		ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+		Writer.WriteFrames(FileFrames);
 	});
 	Writer.Commit();
 }
@@ -117,12 +146,15 @@ void RunPan(const FPanOptions& Options)
 	}
 	FPanner Panner(Options.Order);
 	FAmbisonicsSoundfieldBuffer Packet;
-	FAudioFileWriter Writer(Options.Output, AmbisonicsFormat(Panner.GetNumAmbiChannels(), Reader, Options.Run));
+	const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
+	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
 
 	AlignedFloatBuffer Mono;
+	AlignedFloatBuffer FileFrames;
 	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "pan", Mono, [&](const FBlockSpan& Span) {
 		Panner.Pan(Mono, Options.Direction, Span.FirstFrame, Span.TotalFrames, Packet);
-		Writer.WriteFrames(Packet.AudioBuffer);
+		ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+		Writer.WriteFrames(FileFrames);
 	});
 	Writer.Commit();
 }
@@ -130,21 +162,26 @@ void RunPan(const FPanOptions& Options)
 void RunDecode(const FDecodeOptions& Options)
 {
 	FAudioFileReader Reader(Options.Input);
-	CheckAmbisonicsInput(Reader, Options.Path);
+	const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
 	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+	const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
 	FDecodeStage Decoder(Layout, Options.Path);
 	FAudioFileWriter Writer(Options.Output, SpeakerFormat(Layout, Reader, Options.Run));
 
 	FAmbisonicsSoundfieldBuffer Packet;
-	Packet.NumChannels = Reader.GetNumChannels();
+	Packet.NumChannels = InputFormat.GetNumAmbiChannels();
+	AlignedFloatBuffer FileFrames;
+	AlignedFloatBuffer Extra;
 	AlignedFloatBuffer Speakers;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "decode", Packet.AudioBuffer,
+	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "decode", FileFrames,
 		[&](const FBlockSpan& Span) {
+			ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
 			// The virtual path glides to the block's orientation by its end; the direct path
 			// takes one orientation per block, the one at its middle.
 			const double Fraction =
 				Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
 			Decoder.Decode(Packet, Options.Orientation.RotationAt(Fraction), Speakers);
+			AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
 			Writer.WriteFrames(Speakers);
 		});
 	Writer.Commit();
@@ -153,25 +190,34 @@ void RunDecode(const FDecodeOptions& Options)
 void RunRotate(const FRotateOptions& Options)
 {
 	FAudioFileReader Reader(Options.Input);
-	if (Reader.GetNumChannels() != 4)
+	const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
+	if (InputFormat.Order != 1)
 	{
 		throw FProgramError("rotate turns first-order soundfields (4 channels); " + Quoted(Options.Input) + " has "
-			+ std::to_string(Reader.GetNumChannels()));
+			+ std::to_string(Reader.GetNumChannels()) + " channels, order " + std::to_string(InputFormat.Order));
 	}
-	FAudioFileWriter Writer(Options.Output, AmbisonicsFormat(4, Reader, Options.Run));
+	const FAmbisonicsOutputFormat OutputFormat =
+		MakeAmbisonicsOutput(Options.OutputFormat, 1, InputFormat.NumExtraChannels);
+	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
 
 	FAmbisonicsSoundfieldBuffer Input;
 	Input.NumChannels = 4;
 	FAmbisonicsSoundfieldBuffer Rotated;
 	Rotated.NumChannels = 4;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "rotate", Input.AudioBuffer,
+	AlignedFloatBuffer FileFrames;
+	AlignedFloatBuffer Extra;
+	AlignedFloatBuffer OutFrames;
+	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "rotate", FileFrames,
 		[&](const FBlockSpan& Span) {
+			ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
 			Rotated.AudioBuffer.Reset();
 			Rotated.AudioBuffer.AddZeroed(Input.AudioBuffer.Num());
-			// The turn runs from the block's first frame to where the next block starts.
+			// The turn runs from the block's first frame to where the next block starts; the
+			// extra pair is head-locked and does not turn.
 			FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(Input, Rotated,
 				Options.Orientation.RotationAt(Span.EndFraction()), Options.Orientation.RotationAt(Span.StartFraction()));
-			Writer.WriteFrames(Rotated.AudioBuffer);
+			ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
+			Writer.WriteFrames(OutFrames);
 		});
 	Writer.Commit();
 }

@@ -82,6 +82,24 @@ namespace
 			->capture_default_str();
 	}
 
+	// --input-format: what an ambisonics input is when the file does not say it itself.
+	void AddInputFormat(CLI::App& Command, std::optional<EAmbisonicConvention>& Format)
+	{
+		Command.add_option_function<std::string>("--input-format",
+				[&Format](const std::string& Name) { Format = FindConvention(Name); },
+				"Input ambisonics: " + ListConventionNames()
+					+ " (default: what the file says of itself (.amb B-format flag: fuma; ambiX CAF), else ambix)")
+			->check(CLI::IsMember({"ambix", "fuma", "n3d"}));
+	}
+
+	void AddOutputFormat(CLI::App& Command, EAmbisonicConvention& Format)
+	{
+		Command.add_option_function<std::string>("--output-format",
+				[&Format](const std::string& Name) { Format = *FindConvention(Name); },
+				"Output ambisonics: ambix (default, WAV), n3d (WAV) or fuma (orders 0 to 3, .amb B-format WAV)")
+			->check(CLI::IsMember({"ambix", "fuma", "n3d"}));
+	}
+
 	void AddInputOutput(CLI::App& Command, std::string& Input, std::string& Output)
 	{
 		Command.add_option("IN", Input, "Input audio file")->required();
@@ -101,6 +119,7 @@ int main(int argc, char** argv)
 	CLI::App* EncodeCommand = App.add_subcommand("encode", "Speaker audio to ambisonics (ACN/SN3D)");
 	AddInputOutput(*EncodeCommand, Encode.Input, Encode.Output);
 	AddOrder(*EncodeCommand, Encode.Order, 0);
+	AddOutputFormat(*EncodeCommand, Encode.OutputFormat);
 	EncodeCommand->add_option("--layout", Encode.Layout,
 		"Input speakers: a named layout or a layout file (default: the file's channel mask, else the default "
 		"layout for its channel count)");
@@ -113,6 +132,7 @@ int main(int argc, char** argv)
 	CLI::App* PanCommand = App.add_subcommand("pan", "A mono source placed into a soundfield");
 	AddInputOutput(*PanCommand, Pan.Input, Pan.Output);
 	AddOrder(*PanCommand, Pan.Order, 0);
+	AddOutputFormat(*PanCommand, Pan.OutputFormat);
 	PanCommand->add_option("--azimuth", Pan.Direction.Start.Azimuth, "Degrees clockwise from ahead")
 		->check(FiniteNumber)
 		->capture_default_str();
@@ -132,6 +152,7 @@ int main(int argc, char** argv)
 	CLI::App* DecodeCommand = App.add_subcommand("decode", "Ambisonics (order from the channel count) to speakers");
 	AddInputOutput(*DecodeCommand, Decode.Input, Decode.Output);
 	DecodeCommand->add_option("--layout", Decode.Layout, "Output speakers: a named layout or a layout file")->required();
+	AddInputFormat(*DecodeCommand, Decode.InputFormat);
 	AddPath(*DecodeCommand, DecodePath);
 	DecodeOrientation.Add(*DecodeCommand, true);
 	AddRunOptions(*DecodeCommand, Decode.Run);
@@ -140,6 +161,8 @@ int main(int argc, char** argv)
 	FOrientationArguments RotateOrientation;
 	CLI::App* RotateCommand = App.add_subcommand("rotate", "First-order rotation, fixed or turning across the file");
 	AddInputOutput(*RotateCommand, Rotate.Input, Rotate.Output);
+	AddInputFormat(*RotateCommand, Rotate.InputFormat);
+	AddOutputFormat(*RotateCommand, Rotate.OutputFormat);
 	RotateOrientation.Add(*RotateCommand, true);
 	AddRunOptions(*RotateCommand, Rotate.Run);
 

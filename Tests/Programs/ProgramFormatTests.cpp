@@ -83,6 +83,7 @@ TEST_F(SoundFieldProgramFormat, SpeakerOutputsCarryTheLayoutsChannelMask)
 {
 	RunOk({"pan", "mono.wav", "-o", "order1.wav", "--order", "1"});
 	const std::vector<std::pair<std::string, std::vector<int>>> Cases = {
+		{"mono", {SF_CHANNEL_MAP_CENTER}},
 		{"stereo", {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT}},
 		{"quad", {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}},
 		{"7.1", {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,

@@ -1,0 +1,251 @@
+#include "AmbisonicsFiles.h"
+
+#include "ProgramError.h"
+
+#include <ambix/ambix.h>
+
+#include <memory>
+
+namespace
+{
+	constexpr int32 NumExtraPair = 2;
+
+	std::string Quoted(const std::string& Path)
+	{
+		return "'" + Path + "'";
+	}
+
+	int32 NumChannelsOfOrder(int32 Order)
+	{
+		return (Order + 1) * (Order + 1);
+	}
+
+	// The order whose full set has exactly NumChannels channels, or −1.
+	int32 OrderOfFullSet(int32 NumChannels)
+	{
+		for (int32 Order = 0; Order <= 5; ++Order)
+		{
+			if (NumChannelsOfOrder(Order) == NumChannels)
+			{
+				return Order;
+			}
+		}
+		return -1;
+	}
+
+	// Ambisonics inputs are of order 1 or more: an order-0 file is plain mono.
+	constexpr int32 MinOrder = 1;
+
+	// The order whose full set, alone or followed by the extra pair, has NumChannels channels.
+	struct FChannelCountFit
+	{
+		int32 Order = -1;
+		int32 NumExtraChannels = 0;
+	};
+
+	FChannelCountFit FitChannelCount(int32 NumChannels, EAmbisonicConvention Convention)
+	{
+		for (const int32 NumExtra : {0, NumExtraPair})
+		{
+			// FuMa files know no extra pair: their other channel counts are mixed orders.
+			if (NumExtra > 0 && Convention == EAmbisonicConvention::FuMa)
+			{
+				break;
+			}
+			for (int32 Order = MinOrder; Order <= GetMaxOrder(Convention); ++Order)
+			{
+				if (NumChannelsOfOrder(Order) + NumExtra == NumChannels)
+				{
+					return FChannelCountFit{Order, NumExtra};
+				}
+			}
+		}
+		return {};
+	}
+
+	std::string DescribeChannelCounts(EAmbisonicConvention Convention)
+	{
+		std::string Counts;
+		const int32 MaxOrder = GetMaxOrder(Convention);
+		for (int32 Order = MinOrder; Order <= MaxOrder; ++Order)
+		{
+			Counts += (Order == MinOrder ? "" : Order == MaxOrder ? " or " : ", ") + std::to_string(NumChannelsOfOrder(Order));
+		}
+		return Counts
+			+ (Convention == EAmbisonicConvention::FuMa ? " channels; mixed-order FuMa files are not read"
+														 : " channels, or those and a stereo pair");
+	}
+
+	void CheckStated(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated,
+		EAmbisonicConvention Declared, const std::string& HowDeclared)
+	{
+		if (Stated && *Stated != Declared)
+		{
+			throw FProgramError(Quoted(Reader.GetPath()) + " says it is " + GetConventionName(Declared) + " ("
+				+ HowDeclared + "), not " + GetConventionName(*Stated) + ": drop --input-format or name "
+				+ GetConventionName(Declared));
+		}
+	}
+
+	struct FAmbixCloser
+	{
+		void operator()(ambix_t* File) const { ambix_close(File); }
+	};
+
+	// The description of an ambiX CAF through libambix, or nothing when the file is no ambiX file.
+	std::optional<FAmbisonicsInputFormat> ReadAmbixDescription(const FAudioFileReader& Reader)
+	{
+		ambix_info_t Info{};
+		const std::unique_ptr<ambix_t, FAmbixCloser> File(ambix_open(Reader.GetPath().c_str(), AMBIX_READ, &Info));
+		if (!File || Info.fileformat == AMBIX_NONE)
+		{
+			return std::nullopt;
+		}
+		FAmbisonicsInputFormat Format;
+		Format.NumFileChannels = Reader.GetNumChannels();
+		Format.NumExtraChannels = static_cast<int32>(Info.extrachannels);
+		const int32 NumStored = static_cast<int32>(Info.ambichannels);
+		if (Info.fileformat == AMBIX_EXTENDED)
+		{
+			const ambix_matrix_t* Adaptor = ambix_get_adaptormatrix(File.get());
+			Format.Order = Adaptor != nullptr ? OrderOfFullSet(static_cast<int32>(Adaptor->rows)) : -1;
+			if (Format.Order < 0 || static_cast<int32>(Adaptor->cols) != NumStored)
+			{
+				throw FProgramError(Quoted(Reader.GetPath()) + " is an extended ambiX file whose adaptor matrix makes no full set of ambisonic channels");
+			}
+			Format.ToAmbiX = FChannelMatrix{NumStored, static_cast<int32>(Adaptor->rows), {}};
+			for (uint32_t Row = 0; Row < Adaptor->rows; ++Row)
+			{
+				for (uint32_t Column = 0; Column < Adaptor->cols; ++Column)
+				{
+					Format.ToAmbiX.Gains.push_back(static_cast<double>(Adaptor->data[Row][Column]));
+				}
+			}
+			Format.Description = "ambix (an extended ambiX CAF, its adaptor matrix applied)";
+		}
+		else
+		{
+			Format.Order = OrderOfFullSet(NumStored);
+			if (Format.Order < 0)
+			{
+				throw FProgramError(Quoted(Reader.GetPath()) + " is an ambiX file whose " + std::to_string(NumStored)
+					+ " ambisonic channels are no full set");
+			}
+			Format.ToAmbiX = FChannelMatrix::Identity(NumStored);
+			Format.Description = "ambix (an ambiX CAF)";
+		}
+		if (NumStored + Format.NumExtraChannels != Format.NumFileChannels)
+		{
+			throw FProgramError(Quoted(Reader.GetPath()) + " is an ambiX file whose channel counts do not add up");
+		}
+		return Format;
+	}
+
+	FAmbisonicsInputFormat DescribeByChannelCount(
+		const FAudioFileReader& Reader, EAmbisonicConvention Convention, const std::string& HowKnown)
+	{
+		const FChannelCountFit Fit = FitChannelCount(Reader.GetNumChannels(), Convention);
+		if (Fit.Order < 0)
+		{
+			const int32 NumChannels = Reader.GetNumChannels();
+			throw FProgramError(Quoted(Reader.GetPath()) + " has " + std::to_string(NumChannels)
+				+ (NumChannels == 1 ? " channel" : " channels") + ", which is no " + (Convention == EAmbisonicConvention::AmbiX ? "ambisonic" : GetConventionName(Convention))
+				+ " order from " + std::to_string(MinOrder) + " to " + std::to_string(GetMaxOrder(Convention)) + " ("
+				+ DescribeChannelCounts(Convention) + ")");
+		}
+		FAmbisonicsInputFormat Format;
+		Format.Order = Fit.Order;
+		Format.NumFileChannels = Reader.GetNumChannels();
+		Format.NumExtraChannels = Fit.NumExtraChannels;
+		Format.ToAmbiX = MakeConversionToAmbiX(Convention, Format.Order);
+		Format.Description = std::string(GetConventionName(Convention)) + " (" + HowKnown + ")";
+		return Format;
+	}
+}
+
+FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated)
+{
+	FAmbisonicsInputFormat Format;
+	std::optional<FAmbisonicsInputFormat> Ambix;
+	if (Reader.GetContainer() == SF_FORMAT_CAF && (Ambix = ReadAmbixDescription(Reader)))
+	{
+		CheckStated(Reader, Stated, EAmbisonicConvention::AmbiX, "an ambiX CAF");
+		Format = *Ambix;
+		if (Format.NumExtraChannels != 0 && Format.NumExtraChannels != NumExtraPair)
+		{
+			throw FProgramError(Quoted(Reader.GetPath()) + " has " + std::to_string(Format.NumExtraChannels)
+				+ " extra channels beside its ambisonics; only a pair (a head-locked stereo pair) is read");
+		}
+	}
+	else if (Reader.IsBFormat())
+	{
+		CheckStated(Reader, Stated, EAmbisonicConvention::FuMa, "its .amb B-format flag");
+		Format = DescribeByChannelCount(Reader, EAmbisonicConvention::FuMa, "its .amb B-format flag");
+	}
+	else
+	{
+		Format = DescribeByChannelCount(
+			Reader, Stated.value_or(EAmbisonicConvention::AmbiX), Stated ? "--input-format" : "the default");
+	}
+	if (Format.Order < MinOrder)
+	{
+		throw FProgramError(Quoted(Reader.GetPath()) + " is " + Format.Description + " of order 0, which is plain mono");
+	}
+	return Format;
+}
+
+void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
+	AlignedFloatBuffer& OutAmbi, AlignedFloatBuffer& OutExtra)
+{
+	const int32 NumFrames = FileFrames.Num() / Format.NumFileChannels;
+	const int32 NumAmbi = Format.GetNumAmbiChannels();
+	OutAmbi.Reset();
+	OutAmbi.AddUninitialized(NumFrames * NumAmbi);
+	Format.ToAmbiX.Apply(FileFrames.GetData(), Format.NumFileChannels, NumFrames, OutAmbi.GetData(), NumAmbi);
+	OutExtra.Reset();
+	if (Format.NumExtraChannels > 0)
+	{
+		OutExtra.AddUninitialized(NumFrames * Format.NumExtraChannels);
+		const int32 FirstExtra = Format.NumFileChannels - Format.NumExtraChannels;
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (int32 Channel = 0; Channel < Format.NumExtraChannels; ++Channel)
+			{
+				OutExtra[Frame * Format.NumExtraChannels + Channel] =
+					FileFrames[Frame * Format.NumFileChannels + FirstExtra + Channel];
+			}
+		}
+	}
+}
+
+FAudioOutputFormat FAmbisonicsOutputFormat::GetFileFormat(int32 SampleRate, int32 Bits) const
+{
+	return FAudioOutputFormat{GetNumFileChannels(), SampleRate, Bits, nullptr, Convention == EAmbisonicConvention::FuMa};
+}
+
+FAmbisonicsOutputFormat MakeAmbisonicsOutput(EAmbisonicConvention Convention, int32 Order, int32 NumExtraChannels)
+{
+	if (Convention == EAmbisonicConvention::FuMa && NumExtraChannels > 0)
+	{
+		throw FProgramError("fuma files carry no extra channels: write the pair in ambix or n3d");
+	}
+	return FAmbisonicsOutputFormat{Convention, Order, NumExtraChannels, MakeConversionFromAmbiX(Convention, Order)};
+}
+
+void ConvertOutputFrames(const FAmbisonicsOutputFormat& Format, const AlignedFloatBuffer& Ambi,
+	const AlignedFloatBuffer& Extra, AlignedFloatBuffer& OutFile)
+{
+	const int32 NumAmbi = Format.FromAmbiX.NumInputs;
+	const int32 NumFrames = Ambi.Num() / NumAmbi;
+	const int32 NumFileChannels = Format.GetNumFileChannels();
+	OutFile.Reset();
+	OutFile.AddUninitialized(NumFrames * NumFileChannels);
+	Format.FromAmbiX.Apply(Ambi.GetData(), NumAmbi, NumFrames, OutFile.GetData(), NumFileChannels);
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		for (int32 Channel = 0; Channel < Format.NumExtraChannels; ++Channel)
+		{
+			OutFile[Frame * NumFileChannels + NumAmbi + Channel] = Extra[Frame * Format.NumExtraChannels + Channel];
+		}
+	}
+}

@@ -1,0 +1,58 @@
+// Ambisonics files: what an input holds, told by the file itself (an .amb B-format flag, an
+// ambiX CAF's own description) or by --input-format, and how its channels become the
+// module's ACN/SN3D channels; and how ACN/SN3D is written in the convention asked for.
+//
+// Beside the ambisonic channels a file may carry two more, a head-locked stereo pair after
+// them ((N + 1)² + 2 channels). They pass through unconverted.
+#pragma once
+
+#include "AmbisonicConventions.h"
+#include "AudioFile.h"
+
+#include <optional>
+#include <string>
+
+// How the channels of an ambisonics input are read.
+struct FAmbisonicsInputFormat
+{
+	int32 Order = 0;
+	int32 NumFileChannels = 0; // every channel of the file
+	int32 NumExtraChannels = 0; // 0 or 2, after the ambisonic ones
+	FChannelMatrix ToAmbiX; // the file's ambisonic channels to the (Order + 1)² ACN/SN3D ones
+	std::string Description; // what the file was read as, e.g. "fuma (its .amb B-format flag)"
+
+	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
+};
+
+// What Reader holds: an ambiX CAF (read through libambix, its adaptor matrix applied), an
+// .amb file (FuMa), else Stated (ambix when not given), with the order from the channel count.
+// Throws FProgramError, naming the file, when Stated contradicts what the file says of itself,
+// when the channel count fits no order of its convention from 1 up, or when it has extra
+// channels other than a pair.
+FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated);
+
+// Splits frames read from the file into ACN/SN3D frames (OutAmbi) and the extra channels
+// (OutExtra, empty without them). Allocates only when the outputs must grow.
+void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
+	AlignedFloatBuffer& OutAmbi, AlignedFloatBuffer& OutExtra);
+
+// How ACN/SN3D frames are written in a convention.
+struct FAmbisonicsOutputFormat
+{
+	EAmbisonicConvention Convention = EAmbisonicConvention::AmbiX;
+	int32 Order = 0;
+	int32 NumExtraChannels = 0;
+	FChannelMatrix FromAmbiX;
+
+	int32 GetNumFileChannels() const { return FromAmbiX.NumOutputs + NumExtraChannels; }
+	// The file's format: fuma is written as .amb (B-format flag), the others as plain WAV.
+	FAudioOutputFormat GetFileFormat(int32 SampleRate, int32 Bits) const;
+};
+
+// Throws FProgramError for an order the convention does not define (before any file is made).
+FAmbisonicsOutputFormat MakeAmbisonicsOutput(EAmbisonicConvention Convention, int32 Order, int32 NumExtraChannels);
+
+// Joins ACN/SN3D frames and the extra channels (ignored when the format has none) into the
+// file's frames. Allocates only when OutFile must grow.
+void ConvertOutputFrames(const FAmbisonicsOutputFormat& Format, const AlignedFloatBuffer& Ambi,
+	const AlignedFloatBuffer& Extra, AlignedFloatBuffer& OutFile);
