@@ -110,7 +110,8 @@ namespace
 int main(int argc, char** argv)
 {
 	CLI::App App{"soundfield: encode, pan, decode, rotate and render ambisonics with the SoundFieldRendering "
-				 "module, picture its decoders, or run the demo."};
+				 "module, picture its decoders, or run the demo.",
+		"soundfield"};
 	App.require_subcommand(1);
 	App.set_help_all_flag("--help-all", "Help for every subcommand");
 
@@ -197,6 +198,13 @@ int main(int argc, char** argv)
 	DemoCommand->add_flag("-q,--quiet", Demo.bQuiet, "No progress bar");
 
 	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
+
+	// Alone, the program shows what it can do.
+	if (argc == 1)
+	{
+		std::fputs(App.help().c_str(), stdout);
+		return 0;
+	}
 
 	// A first word that is no option and no command would otherwise be reported as a missing
 	// command.

@@ -142,3 +142,14 @@ TEST_F(SoundFieldProgramCommands, TheDemoWritesEveryResultAndPrintsWhereEachInpu
 	EXPECT_GT(Bed.Rms(2), 0.01);
 	EXPECT_GT(Bed.Rms(3), 0.01);
 }
+
+TEST_F(SoundFieldProgramCommands, AloneItPrintsTheUsageWithEveryCommand)
+{
+	const FRunResult Result = Run({});
+	EXPECT_EQ(Result.ExitCode, 0);
+	EXPECT_NE(Result.Out.find("Usage: soundfield"), std::string::npos) << Result.Out;
+	for (const std::string Command : {"encode", "pan", "decode", "rotate", "render", "plot", "demo", "layouts"})
+	{
+		EXPECT_NE(Result.Out.find(Command), std::string::npos) << Command;
+	}
+}

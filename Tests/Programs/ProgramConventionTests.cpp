@@ -274,15 +274,20 @@ TEST_F(SoundFieldProgramConventions, PanWritesFuMaAsAnAmbFileAndN3dScaled)
 	WriteAudio(Path("mono.wav"), MakeField({1.0}));
 	for (const int Order : {1, 2, 3})
 	{
-		SCOPED_TRACE(Order);
-		RunOk({"pan", "mono.wav", "-o", "right.amb", "--order", std::to_string(Order), "--azimuth", "90",
-			"--output-format", "fuma", "-q"});
-		SF_INFO Info{};
-		SNDFILE* File = sf_open(Path("right.amb").c_str(), SFM_READ, &Info);
-		ASSERT_NE(File, nullptr);
-		EXPECT_EQ(sf_command(File, SFC_WAVEX_GET_AMBISONIC, nullptr, 0), SF_AMBISONIC_B_FORMAT);
-		sf_close(File);
-		ExpectSameAudio(ReadAudio(Path("right.amb")), MakeField(TestSupport::FuMaGains(Order, RightAzimuth, 0.0)), 1e-6);
+		for (const int Elevation : {0, 30})
+		{
+			SCOPED_TRACE(::testing::Message() << "order " << Order << ", elevation " << Elevation);
+			RunOk({"pan", "mono.wav", "-o", "right.amb", "--order", std::to_string(Order), "--azimuth", "90",
+				"--elevation", std::to_string(Elevation), "--output-format", "fuma", "-q"});
+			SF_INFO Info{};
+			SNDFILE* File = sf_open(Path("right.amb").c_str(), SFM_READ, &Info);
+			ASSERT_NE(File, nullptr);
+			EXPECT_EQ(sf_command(File, SFC_WAVEX_GET_AMBISONIC, nullptr, 0), SF_AMBISONIC_B_FORMAT);
+			sf_close(File);
+			const double ElevationRadians = Elevation * std::numbers::pi / 180.0;
+			ExpectSameAudio(ReadAudio(Path("right.amb")),
+				MakeField(TestSupport::FuMaGains(Order, RightAzimuth, ElevationRadians)), 1e-6);
+		}
 	}
 
 	RunOk({"pan", "mono.wav", "-o", "ambix.wav", "--order", "5", "--azimuth", "40", "-q"});
