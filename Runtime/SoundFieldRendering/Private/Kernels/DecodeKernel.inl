@@ -27,16 +27,19 @@ constexpr int32 MaxPassBlocks = 9; // order 5 in one pass
 constexpr int32 MaxPassSingles = 4;
 constexpr int32 TileFrames = 8;
 
-// Double vectors a frame group may fill with accumulators.
-constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 8 ? 8 : 4;
+// Double vectors a frame group may fill with accumulators: each frame's sample is a chain of
+// dependent operations (add, round to float, widen) per block, so several frames are kept in
+// flight to hide that latency. AVX-512 has 32 registers, AVX2 16.
+constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 8 ? 12 : MaxDoubleLanes >= 4 ? 8 : 4;
 
-// How NumOutputs output channels are cut into vectors: NumMain vectors of MaxDoubleLanes (the
-// last padded when it is more than half full), then at most one narrower TailLanes vector,
-// padded to a power of two. Padded lanes have zero gains and are never stored.
+// How NumOutputs output channels are cut into vectors: NumMain vectors of Lanes (the last padded
+// when it is more than half full), then at most one narrower TailLanes vector, padded to a power
+// of two. Padded lanes have zero gains and are never stored. Lanes is the widest the level has,
+// except for 12 outputs with 8 lanes: three vectors of 4 run faster there than 8 and a tail of 4.
 template <int32 NumOutputs>
 struct TOutputCut
 {
-	static constexpr int32 Lanes = MaxDoubleLanes;
+	static constexpr int32 Lanes = NumOutputs == 12 && MaxDoubleLanes == 8 ? 4 : MaxDoubleLanes;
 	static constexpr int32 NumFull = NumOutputs / Lanes;
 	static constexpr int32 Rest = NumOutputs - NumFull * Lanes;
 	static constexpr bool bRestInMain = Rest > Lanes / 2 || (Rest > 0 && Lanes == 2);
@@ -142,7 +145,11 @@ void FinishVector(const FDecodePass& Pass, const TDVec<Lanes>& Sample, const flo
 template <int32 Lanes, int32 NumReal>
 TDVec<Lanes> LoadSamples(const float* OutFrame)
 {
-	if constexpr (NumReal == Lanes)
+	if constexpr (Lanes == 2)
+	{
+		return LowPairToDouble(LoadPartial<TVec<4>, NumReal>(OutFrame));
+	}
+	else if constexpr (NumReal == Lanes)
 	{
 		return ToDouble<Lanes>(LoadVector<TVec<Lanes>>(OutFrame));
 	}
@@ -239,7 +246,9 @@ template <int32 NumOutputs, EBlockSum Sum>
 void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
 {
 	constexpr int32 ByBudget = DecodeAccumulatorBudget / TOutputCut<NumOutputs>::NumVectors;
-	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 4 ? 4 : ByBudget;
+	// A power of two up to the tile, so that frame groups divide it.
+	constexpr int32 FramesAtOnce = ByBudget >= 8 ? 8 : ByBudget >= 4 ? 4 : ByBudget >= 2 ? 2 : 1;
+	static_assert(TileFrames % FramesAtOnce == 0);
 	int32 Frame = 0;
 	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
 	{

@@ -61,6 +61,8 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 	using FCut = TRowCut<NumAmbi>;
 	using VMain = TVec<FCut::MainLanes>;
 	using VTail = TVec<FCut::TailLanes>;
+	constexpr int32 SplatLanes = FCut::bTail && FCut::TailLanes > FCut::MainLanes ? FCut::TailLanes : FCut::MainLanes;
+	using VSplat = TVec<SplatLanes>;
 
 	VMain Main[NumFramesAtOnce][FCut::NumMain] = {};
 	VTail Tail[NumFramesAtOnce] = {};
@@ -68,11 +70,13 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 	{
 		const int32 In = Used[Index];
 		const float* Row = Gains + static_cast<int64>(In) * NumAmbi;
-		float Sample[NumFramesAtOnce];
+		// Each sample broadcast once, from memory, into the wider of the two vector widths; the
+		// other takes its low lanes.
+		VSplat Sample[NumFramesAtOnce];
 #pragma GCC unroll 16
 		for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 		{
-			Sample[Frame] = Input[static_cast<int64>(Frame) * NumInputs + In];
+			Sample[Frame] = SplatFloat<SplatLanes>(Input[static_cast<int64>(Frame) * NumInputs + In]);
 		}
 #pragma GCC unroll 16
 		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
@@ -81,7 +85,7 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 #pragma GCC unroll 16
 			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 			{
-				Main[Frame][Vector] = Main[Frame][Vector] + Sample[Frame] * Gain;
+				Main[Frame][Vector] = Main[Frame][Vector] + LowLanes<FCut::MainLanes>(Sample[Frame]) * Gain;
 			}
 		}
 		if constexpr (FCut::bTail)
@@ -90,7 +94,7 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 #pragma GCC unroll 16
 			for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 			{
-				Tail[Frame] = Tail[Frame] + Sample[Frame] * Gain;
+				Tail[Frame] = Tail[Frame] + LowLanes<FCut::TailLanes>(Sample[Frame]) * Gain;
 			}
 		}
 	}
@@ -116,7 +120,7 @@ void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const flo
 	const int32* Used, int32 NumUsed)
 {
 	constexpr int32 ByBudget = AccumulatorBudget / TRowCut<NumAmbi>::NumVectors;
-	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 4 ? 4 : ByBudget;
+	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 8 ? 8 : ByBudget;
 
 	int32 Frame = 0;
 	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
@@ -133,8 +137,8 @@ void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const flo
 
 // Any other channel count (order 0, counts of no order, orders above 5) and more inputs than
 // are listed: one frame at a time, four channels per vector, the narrowest rows in scalar.
-// Used null means every input.
-void EncodeBlockAnyWidth(int32 NumFrames, const float* Input, int32 NumInputs, int32 NumAmbi, const float* Gains,
+// Used null means every input. Kept out of line, apart from the vector loops of the orders.
+__attribute__((noinline)) void EncodeBlockAnyWidth(int32 NumFrames, const float* Input, int32 NumInputs, int32 NumAmbi, const float* Gains,
 	float* Output, const int32* Used, int32 NumUsed)
 {
 	using V = TVec<4>;

@@ -81,6 +81,7 @@ void StageRotationFrames(int32 NumFrames, const float* In, double* Samples)
 	{
 		StoreVector(Samples + Frame * 4, ToDouble<4>(LoadVector<TVec<4>>(In + Frame * 4)));
 	}
+	KeepInMemory(Samples);
 }
 
 template <bool bExactProducts>

@@ -22,13 +22,37 @@ FSpeakerFloats SpeakerColumn(const float* Gains, int32 Channel)
 	return Column;
 }
 
-// Lanes Part·Lanes to Part·Lanes + Lanes − 1 of a vector of speakers, widened.
+// Lanes Part·Lanes to Part·Lanes + Lanes − 1 of a vector of speakers.
 template <int32 Lanes>
-TDVec<Lanes> WidenPart(const FSpeakerFloats& Speakers, int32 Part)
+TVec<Lanes> SpeakerPart(const FSpeakerFloats& Speakers, int32 Part)
 {
 	TVec<Lanes> Floats;
 	__builtin_memcpy(&Floats, reinterpret_cast<const float*>(&Speakers) + Part * Lanes, sizeof(Floats));
-	return ToDouble<Lanes>(Floats);
+	return Floats;
+}
+
+// A vector of speakers widened, in parts of Lanes, from registers: with 8 lanes one conversion;
+// with 4 (AVX2, which has no wider conversion) the upper half is moved down first; narrower
+// parts through memory.
+template <int32 Lanes>
+SFR_KERNEL_INLINE void WidenSpeakers(const FSpeakerFloats& Speakers, TDVec<Lanes> (&Wide)[NumSevenOneSpeakers / Lanes])
+{
+	if constexpr (Lanes == 8)
+	{
+		Wide[0] = ToDouble<8>(Speakers);
+	}
+	else if constexpr (Lanes == 4)
+	{
+		Wide[0] = ToDouble<4>(LowLanes<4>(Speakers));
+		Wide[1] = ToDouble<4>(__builtin_shufflevector(Speakers, Speakers, 4, 5, 6, 7));
+	}
+	else
+	{
+		for (int32 Part = 0; Part < NumSevenOneSpeakers / Lanes; ++Part)
+		{
+			Wide[Part] = ToDouble<Lanes>(SpeakerPart<Lanes>(Speakers, Part));
+		}
+	}
 }
 
 // Widens the first four samples of up to SevenOneTileFrames frames into Samples[frame][4].
@@ -38,6 +62,7 @@ void StageFirstOrderFrames(int32 NumFrames, const float* Input, int64 InputStrid
 	{
 		StoreVector(Samples + Frame * 4, ToDouble<4>(LoadVector<TVec<4>>(Input + Frame * InputStride)));
 	}
+	KeepInMemory(Samples);
 }
 
 // NumFrames frames' 8 samples each (frames 8 samples apart in Output) from the gains widened per
@@ -94,7 +119,7 @@ void SevenOneSteady(int32 NumFrames, const float* Input, int32 InputStride, cons
 		const FSpeakerFloats Column = SpeakerColumn(Gains, Channel);
 		for (int32 Part = 0; Part < NumParts; ++Part)
 		{
-			Wide[Channel][Part] = WidenPart<L>(Column, Part);
+			Wide[Channel][Part] = ToDouble<L>(SpeakerPart<L>(Column, Part));
 		}
 	}
 	alignas(64) double Samples[SevenOneTileFrames * 4];
@@ -128,6 +153,8 @@ void SevenOneGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input
 	constexpr int32 L = MaxDoubleLanes;
 	constexpr int32 NumParts = NumSevenOneSpeakers / L;
 	const int32 NumWritten = NumWrittenFrames < 0 ? 0 : NumWrittenFrames < NumFrames ? NumWrittenFrames : NumFrames;
+	// The running gains and their steps, in single precision, one vector of speakers per channel,
+	// kept in registers and widened every frame.
 	FSpeakerFloats Columns[4];
 	FSpeakerFloats Steps[4];
 	for (int32 Channel = 0; Channel < 4; ++Channel)
@@ -146,11 +173,7 @@ void SevenOneGliding(int32 NumFrames, int32 NumWrittenFrames, const float* Input
 #pragma GCC unroll 4
 			for (int32 Channel = 0; Channel < 4; ++Channel)
 			{
-#pragma GCC unroll 8
-				for (int32 Part = 0; Part < NumParts; ++Part)
-				{
-					Wide[Channel][Part] = WidenPart<L>(Columns[Channel], Part);
-				}
+				WidenSpeakers<L>(Columns[Channel], Wide[Channel]);
 				Columns[Channel] = Columns[Channel] + Steps[Channel];
 			}
 			DecodeFirstOrderFrames<L, 1>(Wide, Samples + Frame * 4, Output + static_cast<int64>(First + Frame) * NumSevenOneSpeakers);

@@ -100,12 +100,25 @@ void StoreVector(double* Destination, const V& Value)
 	__builtin_memcpy(Destination, &Value, sizeof(Value));
 }
 
+// Makes the compiler take the bytes at Address as unknown from here on. A kernel that stages
+// widened samples in a buffer, to broadcast each from memory, calls it after staging: otherwise
+// the compiler forwards the staged vectors in registers and splits them lane by lane with
+// shuffles.
+SFR_KERNEL_INLINE void KeepInMemory(const void* Address)
+{
+	asm volatile("" : : "r"(Address) : "memory");
+}
+
 // The low Lanes lanes of a wider vector, and a vector in the low lanes of a wider one (its
 // other lanes unspecified): register views, no instruction.
 template <int32 Lanes, typename VWide>
 SFR_KERNEL_INLINE auto LowLanes(const VWide& Wide)
 {
-	if constexpr (Lanes == 2)
+	if constexpr (sizeof(VWide) == Lanes * sizeof(Wide[0]))
+	{
+		return Wide;
+	}
+	else if constexpr (Lanes == 2)
 	{
 		return __builtin_shufflevector(Wide, Wide, 0, 1);
 	}
@@ -254,6 +267,17 @@ TDVec<Lanes> ToDouble(const TVec<Lanes>& Value)
 		constexpr int32 Half = Lanes / 2;
 		return Join<TDVec<Lanes>>(ToDouble<Half>(HalfOf<TVec<Half>>(Value, 0)), ToDouble<Half>(HalfOf<TVec<Half>>(Value, 1)));
 	}
+}
+
+// The first two floats of Value widened: one conversion at every x86-64 level, where a vector of
+// two floats would be widened one float at a time and the halves joined.
+SFR_KERNEL_INLINE TDVec<2> LowPairToDouble(const TVec<4>& Value)
+{
+#if defined(__SSE2__) && !defined(__clang__)
+	return __builtin_ia32_cvtps2pd(Value);
+#else
+	return __builtin_convertvector(LowLanes<2>(Value), TDVec<2>);
+#endif
 }
 
 // Each double rounded to float (to nearest, ties to even, as a scalar conversion rounds).
