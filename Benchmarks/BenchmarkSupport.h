@@ -3,10 +3,11 @@
 // and the peer side by side in the summary table.
 #pragma once
 
+#include "RandomSamples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,16 +61,6 @@ namespace Bench
 		explicit FRegistrar(void (*RegisterAll)()) { RegisterAll(); }
 	};
 
-	// Samples in [−1, 1] from a fixed seed.
-	inline std::vector<float> RandomSamples(size_t Count, unsigned Seed)
-	{
-		std::mt19937 Random(Seed);
-		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
-		std::vector<float> Samples(Count);
-		for (float& Value : Samples)
-		{
-			Value = Sample(Random);
-		}
-		return Samples;
-	}
+	// Samples in [−1, 1] from a fixed seed, as the tests draw them.
+	using TestSupport::RandomSamples;
 }

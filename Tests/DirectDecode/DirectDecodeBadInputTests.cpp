@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 using TestSupport::MakeLayout;
 using TestSupport::Positions;
 

@@ -11,7 +11,7 @@
 
 #include <random>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 using TestSupport::MakeLayout;
 using TestSupport::Positions;
 

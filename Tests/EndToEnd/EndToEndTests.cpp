@@ -16,7 +16,7 @@
 
 #include <memory>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 using TestSupport::Positions;
 
 namespace
@@ -166,7 +166,7 @@ TEST(EndToEnd, EncodedBlockDecodesThroughSevenOneToDefaultLayouts)
 			Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Carried, Positions(Layout, Device), Output);
 			EXPECT_TRUE(Recorder.IsEmpty());
 
-			const auto Gains = SevenOneTest::RotatedGains(Decoder.VirtualSpeakerGains, Reference::Multiply(Device, Carried.Rotation));
+			const auto Gains = TestSupport::RotatedGains(Decoder.VirtualSpeakerGains, Reference::Multiply(Device, Carried.Rotation));
 			const auto Intermediate = Reference::SteadySevenOne(ToVector(Encoded.AudioBuffer), NumAmbiChannels, NumFrames, Gains);
 			AlignedFloatBuffer Map;
 			ASSERT_TRUE(Audio::FMixerDevice::Get2DChannelMap(false, 8, NumSpeakers, false, Map));

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <numbers>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 using TestSupport::Positions;
 
 namespace

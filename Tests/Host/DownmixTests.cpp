@@ -1,5 +1,6 @@
 #include "DSP/ChannelDownmix.h"
 
+#include "Buffers.h"
 #include "HAL/Memory.h"
 #include "Misc/CheckRecorder.h"
 #include "RandomSamples.h"
@@ -10,10 +11,7 @@
 
 namespace
 {
-	std::vector<float> ToVector(const AlignedFloatBuffer& Buffer)
-	{
-		return std::vector<float>(Buffer.GetData(), Buffer.GetData() + Buffer.Num());
-	}
+	using TestSupport::ToVector;
 
 	// The mix of one frame and destination channel, summed in ascending source channel.
 	float PlainMix(const AlignedFloatBuffer& Source, int NumSource, int NumDest, const AlignedFloatBuffer& Gains,

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-using KernelTesting::FPlacedArray;
-using KernelTesting::FTestNumbers;
-using KernelTesting::SameBitsEverywhere;
+using TestSupport::FPlacedArray;
+using TestSupport::FTestNumbers;
+using TestSupport::SameBitsEverywhere;
 
 namespace
 {
-	class DecodeKernel : public KernelTesting::FKernelLevelTest
+	class DecodeKernel : public TestSupport::FKernelLevelTest
 	{
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(DecodeKernel);
@@ -258,12 +258,12 @@ TEST_P(DecodeKernel, DirectDecodeWithNothingToDoTouchesNothing)
 		{2, 2, 0, 0, 0}, {2, 2, -4, -4, -4}};
 	for (const auto& Case : Cases)
 	{
-		std::vector<float> Output(16, KernelTesting::Unwritten);
+		std::vector<float> Output(16, TestSupport::Unwritten);
 		Kernels().DirectDecode(Case.NumFrames, Case.NumOutputs, Input.data(), Case.NumAmbi, Gains.data(), Output.data(),
 			Case.NumBlockChannels, Case.FirstSingle);
 		for (float Sample : Output)
 		{
-			ASSERT_TRUE(KernelTesting::IsUnwritten(Sample)) << Case.NumFrames << " frames, " << Case.NumOutputs
+			ASSERT_TRUE(TestSupport::IsUnwritten(Sample)) << Case.NumFrames << " frames, " << Case.NumOutputs
 															 << " outputs, " << Case.NumAmbi << " channels";
 		}
 	}
@@ -406,11 +406,11 @@ namespace
 		{
 			for (int Channel = 0; Channel < NumAmbi; ++Channel)
 			{
-				Gains[Row * NumAmbi + Channel] = KernelTesting::UnitFloat(Random);
+				Gains[Row * NumAmbi + Channel] = TestSupport::UnitFloat(Random);
 			}
 			for (int Block = 0; Block + 4 <= NumBlockChannels; Block += 4)
 			{
-				const std::vector<double> Weights = KernelTesting::CancellingWeights(Base.data() + Block, Random, true);
+				const std::vector<double> Weights = TestSupport::CancellingWeights(Base.data() + Block, Random, true);
 				for (int Channel = 0; Channel < 4; ++Channel)
 				{
 					Gains[Row * NumAmbi + Block + Channel] = static_cast<float>(Weights[Channel]);
@@ -442,7 +442,7 @@ TEST_P(DecodeKernel, CancellingBlocksShowAnyOtherGroupingOrRounding)
 					std::vector<float> Base(NumAmbi);
 					for (float& Sample : Base)
 					{
-						Sample = KernelTesting::UnitFloat(Random);
+						Sample = TestSupport::UnitFloat(Random);
 					}
 					const FSplit Split = DecodeSplit(NumAmbi);
 					const std::vector<float> Input = ScaledFrames(Base, NumFrames);

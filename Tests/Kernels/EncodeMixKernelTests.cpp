@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <vector>
 
-using KernelTesting::FPlacedArray;
-using KernelTesting::FTestNumbers;
-using KernelTesting::IsUnwritten;
-using KernelTesting::SameBits;
-using KernelTesting::Unwritten;
+using TestSupport::FPlacedArray;
+using TestSupport::FTestNumbers;
+using TestSupport::IsUnwritten;
+using TestSupport::SameBits;
+using TestSupport::Unwritten;
 
 namespace
 {
@@ -31,11 +31,11 @@ namespace
 	{
 		if (NumRows >= 1 && NumColumns >= 1)
 		{
-			KernelTesting::SixteenLaneKernels()->EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
+			TestSupport::SixteenLaneKernels()->EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
 		}
 	}
 
-	class EncodeMixKernel : public KernelTesting::FKernelLevelTest
+	class EncodeMixKernel : public TestSupport::FKernelLevelTest
 	{
 	protected:
 		// The module's mix at the forced level, or the 16-lane build.

@@ -13,14 +13,14 @@
 
 namespace
 {
-	class KernelAllocation : public KernelTesting::FKernelLevelTest
+	class KernelAllocation : public TestSupport::FKernelLevelTest
 	{
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(KernelAllocation);
 
 	FAmbisonicsSoundfieldBuffer MakePacket(int NumChannels, int NumFrames, unsigned Seed)
 	{
-		KernelTesting::FTestNumbers Numbers(Seed);
+		TestSupport::FTestNumbers Numbers(Seed);
 		FAmbisonicsSoundfieldBuffer Packet;
 		Packet.NumChannels = NumChannels;
 		for (float Sample : Numbers.Fill(size_t(NumChannels) * NumFrames, 0))

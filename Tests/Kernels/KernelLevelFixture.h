@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace KernelTesting
+namespace TestSupport
 {
 	struct FKernelTarget
 	{
@@ -74,5 +74,5 @@ namespace KernelTesting
 
 // Runs the fixture's tests on every kernel target there is.
 #define SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(Fixture) \
-	INSTANTIATE_TEST_SUITE_P(Levels, Fixture, testing::ValuesIn(KernelTesting::AllKernelTargets), \
-		KernelTesting::TargetName)
+	INSTANTIATE_TEST_SUITE_P(Levels, Fixture, testing::ValuesIn(TestSupport::AllKernelTargets), \
+		TestSupport::TargetName)

@@ -11,13 +11,13 @@
 #include <random>
 #include <vector>
 
-using KernelTesting::FPlacedArray;
-using KernelTesting::FTestNumbers;
-using KernelTesting::SameBitsEverywhere;
+using TestSupport::FPlacedArray;
+using TestSupport::FTestNumbers;
+using TestSupport::SameBitsEverywhere;
 
 namespace
 {
-	class RotationKernel : public KernelTesting::FKernelLevelTest
+	class RotationKernel : public TestSupport::FKernelLevelTest
 	{
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(RotationKernel);
@@ -222,7 +222,7 @@ TEST_P(RotationKernel, CancellingRowsShowAnyFusedOrRegroupedProduct)
 			float Base[4];
 			for (float& Sample : Base)
 			{
-				Sample = KernelTesting::UnitFloat(Random);
+				Sample = TestSupport::UnitFloat(Random);
 			}
 			std::vector<float> Input(size_t(NumFrames) * 4);
 			for (int Frame = 0; Frame < NumFrames; ++Frame)
@@ -236,7 +236,7 @@ TEST_P(RotationKernel, CancellingRowsShowAnyFusedOrRegroupedProduct)
 			Reference::FMatrix4 Step;
 			for (int Row = 0; Row < 4; ++Row)
 			{
-				const std::vector<double> Weights = KernelTesting::CancellingWeights(Base, Random, bFloats);
+				const std::vector<double> Weights = TestSupport::CancellingWeights(Base, Random, bFloats);
 				for (int Column = 0; Column < 4; ++Column)
 				{
 					Matrix[Row][Column] = Weights[Column];

@@ -15,14 +15,14 @@
 #include <random>
 #include <vector>
 
-using KernelTesting::FPlacedArray;
-using KernelTesting::FTestNumbers;
-using KernelTesting::SameBits;
-using KernelTesting::SameBitsEverywhere;
+using TestSupport::FPlacedArray;
+using TestSupport::FTestNumbers;
+using TestSupport::SameBits;
+using TestSupport::SameBitsEverywhere;
 
 namespace
 {
-	class SevenOneKernel : public KernelTesting::FKernelLevelTest
+	class SevenOneKernel : public TestSupport::FKernelLevelTest
 	{
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(SevenOneKernel);
@@ -223,7 +223,7 @@ TEST_P(SevenOneKernel, CancellingRowsShowAnyOtherGroupingOrRounding)
 			std::vector<float> Base(Stride);
 			for (float& Sample : Base)
 			{
-				Sample = KernelTesting::UnitFloat(Random);
+				Sample = TestSupport::UnitFloat(Random);
 			}
 			std::vector<float> Input(size_t(NumFrames) * Stride);
 			for (int Frame = 0; Frame < NumFrames; ++Frame)
@@ -237,7 +237,7 @@ TEST_P(SevenOneKernel, CancellingRowsShowAnyOtherGroupingOrRounding)
 			std::vector<float> Deltas(NumGains, 0.0f);
 			for (int Row = 0; Row < NumRows; ++Row)
 			{
-				const std::vector<double> Weights = KernelTesting::CancellingWeights(Base.data(), Random, true);
+				const std::vector<double> Weights = TestSupport::CancellingWeights(Base.data(), Random, true);
 				for (int Channel = 0; Channel < 4; ++Channel)
 				{
 					Gains[Row * 4 + Channel] = static_cast<float>(Weights[Channel]);

@@ -9,7 +9,7 @@
 #define SFR_KERNEL_MAX_LANES 16
 #include "Kernels/KernelLevelBody.inl"
 
-namespace KernelTesting
+namespace TestSupport
 {
 	const SoundFieldRendering::FKernelTable* SixteenLaneKernels()
 	{
@@ -17,7 +17,7 @@ namespace KernelTesting
 	}
 }
 #else
-namespace KernelTesting
+namespace TestSupport
 {
 	const SoundFieldRendering::FKernelTable* SixteenLaneKernels()
 	{

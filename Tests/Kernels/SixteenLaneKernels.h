@@ -4,7 +4,7 @@
 
 #include "Kernels/KernelTable.h"
 
-namespace KernelTesting
+namespace TestSupport
 {
 	const SoundFieldRendering::FKernelTable* SixteenLaneKernels();
 }

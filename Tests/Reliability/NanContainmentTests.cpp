@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-using namespace Reliability;
+using namespace TestSupport;
 
 namespace
 {

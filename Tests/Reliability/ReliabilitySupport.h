@@ -1,37 +1,20 @@
-// Helpers shared by the reliability tests: blocks of random audio written in place, orientation
-// walks, finiteness and the 7.1 path's rotated target gains.
+// Helpers of the reliability tests: orientation walks, finiteness and magnitudes (random audio,
+// rotations and the 7.1 path's target gains come from the shared test support).
 #pragma once
 
 #include "AmbisonicsSoundfieldBuffer.h"
+#include "DecoderTestSupport.h"
 #include "Math/Quat.h"
-#include "Reference/RotationReference.h"
+#include "Reference/SevenOneReference.h"
+#include "SevenOneTestSupport.h"
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-namespace Reliability
+namespace TestSupport
 {
 	using FQuat = Vy::Math::TQuat<double>;
-
-	// Overwrites the samples of Buffer with values in [−1, 1] without touching its storage.
-	inline void FillRandom(AlignedFloatBuffer& Buffer, std::mt19937& Random)
-	{
-		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
-		float* Data = Buffer.GetData();
-		for (int32 Index = 0; Index < Buffer.Num(); ++Index)
-		{
-			Data[Index] = Sample(Random);
-		}
-	}
-
-	inline AlignedFloatBuffer RandomBuffer(int32 NumSamples, std::mt19937& Random)
-	{
-		AlignedFloatBuffer Buffer;
-		Buffer.AddZeroed(NumSamples);
-		FillRandom(Buffer, Random);
-		return Buffer;
-	}
 
 	inline bool AllFinite(const float* Data, int64 Num)
 	{
@@ -60,19 +43,7 @@ namespace Reliability
 		return Max;
 	}
 
-	// A turn of Degrees about the unit axis (X, Y, Z).
-	inline FQuat AxisAngle(double X, double Y, double Z, double Degrees)
-	{
-		const double Half = Degrees * 3.14159265358979323846 / 360.0;
-		const double S = std::sin(Half);
-		return {X * S, Y * S, Z * S, std::cos(Half)};
-	}
-
-	inline FQuat Multiply(const FQuat& B, const FQuat& A)
-	{
-		return {B.W * A.X + B.X * A.W + B.Y * A.Z - B.Z * A.Y, B.W * A.Y - B.X * A.Z + B.Y * A.W + B.Z * A.X,
-			B.W * A.Z + B.X * A.Y - B.Y * A.X + B.Z * A.W, B.W * A.W - B.X * A.X - B.Y * A.Y - B.Z * A.Z};
-	}
+	using Reference::Multiply;
 
 	inline FQuat Normalised(const FQuat& Q)
 	{
@@ -106,23 +77,4 @@ namespace Reliability
 		std::mt19937 Random;
 		FQuat Current = FQuat::Identity;
 	};
-
-	// The 7.1 path's target for orientation Q: the built virtual speaker gains rotated by the
-	// angles (180 − X, −Y, Z) of Q's Euler vector, each rounded to single precision, written
-	// into Out (36 gains) without allocating.
-	inline void RotatedVirtualGains(const AlignedFloatBuffer& VirtualGains, const FQuat& Q, std::vector<float>& Out)
-	{
-		const auto Euler = Q.Euler();
-		const auto Matrix = Reference::FoaMatrixFromDegrees(
-			180.0f - static_cast<float>(Euler.X), -static_cast<float>(Euler.Y), static_cast<float>(Euler.Z));
-		Out.assign(VirtualGains.GetData(), VirtualGains.GetData() + VirtualGains.Num());
-		for (size_t Row = 0; Row + 4 <= Out.size(); Row += 4)
-		{
-			const auto Rotated = Reference::Apply(Matrix, Out.data() + Row);
-			for (int Channel = 0; Channel < 4; ++Channel)
-			{
-				Out[Row + Channel] = Rotated[Channel];
-			}
-		}
-	}
 }

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-using namespace Reliability;
+using namespace TestSupport;
 
 namespace
 {

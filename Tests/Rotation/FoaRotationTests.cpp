@@ -9,7 +9,7 @@
 
 #include <random>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 
 namespace
 {

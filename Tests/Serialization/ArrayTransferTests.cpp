@@ -117,7 +117,7 @@ namespace
 	AlignedFloatBuffer SomeSamples(int Count, unsigned Seed)
 	{
 		// Special values too: a NaN's payload and sign must survive the transfer.
-		KernelTesting::FTestNumbers Numbers(Seed);
+		TestSupport::FTestNumbers Numbers(Seed);
 		AlignedFloatBuffer Samples;
 		for (float Value : Numbers.Fill(Count, 4))
 		{

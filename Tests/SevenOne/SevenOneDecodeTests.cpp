@@ -10,8 +10,7 @@
 
 #include <cmath>
 
-using namespace DecoderTest;
-using namespace SevenOneTest;
+using namespace TestSupport;
 using TestSupport::Positions;
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-using namespace DecoderTest;
+using namespace TestSupport;
 
 TEST(DecoderState, VirtualSpeakerGainsAreTheFoldedRing)
 {

@@ -33,7 +33,7 @@ TEST(GainReference, GainsMatchThePlainFormulasBitForBit)
 			Reference::SoundfieldChannelGains(Order, Azimuth, Elevation, Expected);
 			for (int Channel = 0; Channel < 37; ++Channel)
 			{
-				ASSERT_TRUE(KernelTesting::SameBits(Expected[Channel], Gains[Channel]))
+				ASSERT_TRUE(TestSupport::SameBits(Expected[Channel], Gains[Channel]))
 					<< "order " << Order << ", channel " << Channel << ", azimuth " << Azimuth << ", elevation "
 					<< Elevation;
 			}

@@ -1,41 +1,19 @@
-// Small helpers shared by the decoder tests.
+// Packets, buffers, rotations and channel counts shared by the tests.
 #pragma once
 
 #include "AmbisonicsSoundfieldBuffer.h"
+#include "Bits.h"
+#include "Buffers.h"
 #include "Math/Quat.h"
+#include "RandomSamples.h"
 #include "SoundfieldSpeakerPositions.h"
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
-namespace DecoderTest
+namespace TestSupport
 {
-	inline std::vector<float> RandomSamples(int NumSamples, unsigned Seed)
-	{
-		std::mt19937 Random(Seed);
-		std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);
-		std::vector<float> Samples(NumSamples);
-		for (float& Value : Samples)
-		{
-			Value = Sample(Random);
-		}
-		return Samples;
-	}
-
-	inline AlignedFloatBuffer ToBuffer(const std::vector<float>& Samples)
-	{
-		AlignedFloatBuffer Buffer;
-		Buffer.Append(Samples.data(), static_cast<int32>(Samples.size()));
-		return Buffer;
-	}
-
-	inline std::vector<float> ToVector(const AlignedFloatBuffer& Buffer)
-	{
-		return std::vector<float>(Buffer.GetData(), Buffer.GetData() + Buffer.Num());
-	}
-
 	inline FAmbisonicsSoundfieldBuffer MakePacket(int NumChannels, const std::vector<float>& Samples,
 		Vy::Math::TQuat<double> Rotation = Vy::Math::TQuat<double>::Identity)
 	{
@@ -44,11 +22,6 @@ namespace DecoderTest
 		Packet.AudioBuffer = ToBuffer(Samples);
 		Packet.Rotation = Rotation;
 		return Packet;
-	}
-
-	inline std::vector<FSpeakerPositionInfo> ToVector(const TArray<FSpeakerPositionInfo>& Layout)
-	{
-		return std::vector<FSpeakerPositionInfo>(Layout.GetData(), Layout.GetData() + Layout.Num());
 	}
 
 	// A turn of Degrees about the unit axis (X, Y, Z).
@@ -65,26 +38,6 @@ namespace DecoderTest
 		double X = Normal(Random), Y = Normal(Random), Z = Normal(Random), W = Normal(Random);
 		const double Length = std::sqrt(X * X + Y * Y + Z * Z + W * W);
 		return {X / Length, Y / Length, Z / Length, W / Length};
-	}
-
-	// Bitwise equality, so that −0 and +0 and NaN payloads count.
-	inline bool SameBits(float A, float B)
-	{
-		return std::memcmp(&A, &B, sizeof(float)) == 0;
-	}
-
-	inline int CountDifferentBits(const std::vector<float>& A, const std::vector<float>& B)
-	{
-		if (A.size() != B.size())
-		{
-			return -1;
-		}
-		int Count = 0;
-		for (size_t Index = 0; Index < A.size(); ++Index)
-		{
-			Count += SameBits(A[Index], B[Index]) ? 0 : 1;
-		}
-		return Count;
 	}
 
 	constexpr int AmbiChannelCounts[] = {4, 9, 16, 25, 36};

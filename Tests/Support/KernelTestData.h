@@ -4,6 +4,8 @@
 // and magnitudes whose products underflow or overflow.
 #pragma once
 
+#include "Bits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace KernelTesting
+namespace TestSupport
 {
 	class FTestNumbers
 	{
@@ -61,26 +63,6 @@ namespace KernelTesting
 		std::mt19937 Random;
 	};
 
-	inline std::string Bits(float Value)
-	{
-		char Text[64];
-		std::snprintf(Text, sizeof(Text), "%a (0x%08x)", Value, std::bit_cast<uint32_t>(Value));
-		return Text;
-	}
-
-	// Identical bits, signs of zero included; any NaN matches any NaN. Where two NaNs meet in
-	// one operation, IEEE 754 leaves open which of them comes out, and the compiler may swap
-	// the operands of the reference itself, so a NaN's sign and payload carry no meaning here.
-	inline testing::AssertionResult SameBits(float Expected, float Actual)
-	{
-		if (std::bit_cast<uint32_t>(Expected) == std::bit_cast<uint32_t>(Actual)
-			|| (std::isnan(Expected) && std::isnan(Actual)))
-		{
-			return testing::AssertionSuccess();
-		}
-		return testing::AssertionFailure() << "expected " << Bits(Expected) << ", got " << Bits(Actual);
-	}
-
 	// A signalling NaN: arithmetic never yields one, so it marks elements nobody wrote.
 	inline constexpr uint32_t UnwrittenBits = 0x7fa5a5a5u;
 	inline const float Unwritten = std::bit_cast<float>(UnwrittenBits);
@@ -120,19 +102,6 @@ namespace KernelTesting
 		size_t Count;
 		float* Data = nullptr;
 	};
-
-	// Every element of Actual has the bits of Expected (SameBits), reported with its index.
-	inline testing::AssertionResult SameBitsEverywhere(const float* Expected, const float* Actual, size_t Count)
-	{
-		for (size_t Index = 0; Index < Count; ++Index)
-		{
-			if (testing::AssertionResult Same = SameBits(Expected[Index], Actual[Index]); !Same)
-			{
-				return Same << " at element " << Index;
-			}
-		}
-		return testing::AssertionSuccess();
-	}
 
 	// A float of magnitude in [1/2, 2) and random sign: a sample for the cancelling sums below.
 	inline float UnitFloat(std::mt19937& Random)

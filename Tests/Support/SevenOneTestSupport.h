@@ -6,23 +6,32 @@
 #include "Reference/SevenOneReference.h"
 #include "SoundFieldDecoder.h"
 
+#include <algorithm>
 #include <vector>
 
-namespace SevenOneTest
+namespace TestSupport
 {
-	// The built virtual speaker gains rotated as the 7.1 path does for orientation Q: angles
-	// (180 − roll, −pitch, yaw) of Q's Euler vector, each rounded to single precision.
-	inline std::vector<float> RotatedGains(const AlignedFloatBuffer& VirtualGains, const Vy::Math::TQuat<double>& Q)
+	// The 7.1 path's target for orientation Q: the built virtual speaker gains rotated by the
+	// angles (180 − X, −Y, Z) of Q's Euler vector, each rounded to single precision, written
+	// into Out (36 gains); no allocation once Out holds that many.
+	inline void RotatedVirtualGains(const AlignedFloatBuffer& VirtualGains, const Vy::Math::TQuat<double>& Q,
+		std::vector<float>& Out)
 	{
 		const auto Euler = Q.Euler();
 		const auto Matrix = Reference::FoaMatrixFromDegrees(
 			180.0f - static_cast<float>(Euler.X), -static_cast<float>(Euler.Y), static_cast<float>(Euler.Z));
-		std::vector<float> Gains = DecoderTest::ToVector(VirtualGains);
-		for (size_t Row = 0; Row + 4 <= Gains.size(); Row += 4)
+		Out.assign(VirtualGains.GetData(), VirtualGains.GetData() + VirtualGains.Num());
+		for (size_t Row = 0; Row + 4 <= Out.size(); Row += 4)
 		{
-			const auto Rotated = Reference::Apply(Matrix, Gains.data() + Row);
-			std::copy(Rotated.begin(), Rotated.end(), Gains.begin() + Row);
+			const auto Rotated = Reference::Apply(Matrix, Out.data() + Row);
+			std::copy(Rotated.begin(), Rotated.end(), Out.begin() + Row);
 		}
+	}
+
+	inline std::vector<float> RotatedGains(const AlignedFloatBuffer& VirtualGains, const Vy::Math::TQuat<double>& Q)
+	{
+		std::vector<float> Gains;
+		RotatedVirtualGains(VirtualGains, Q, Gains);
 		return Gains;
 	}
 
