@@ -8,13 +8,13 @@
 
 #include <vector>
 
-using KernelTesting::FPlacedArray;
-using KernelTesting::FTestNumbers;
-using KernelTesting::SameBitsEverywhere;
+using TestSupport::FPlacedArray;
+using TestSupport::FTestNumbers;
+using TestSupport::SameBitsEverywhere;
 
 namespace
 {
-	class AmbisonicsRotationKernel : public KernelTesting::FKernelLevelTest
+	class AmbisonicsRotationKernel : public TestSupport::FKernelLevelTest
 	{
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(AmbisonicsRotationKernel);
