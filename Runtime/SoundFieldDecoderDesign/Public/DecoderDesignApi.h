@@ -1,0 +1,3 @@
+#pragma once
+#include "CoreTypes.h"
+#define SOUNDFIELDDECODERDESIGN_API VY_EXPORT

@@ -1,0 +1,210 @@
+#include "DecoderMetrics.h"
+#include "DecoderDesignTestSupport.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+	// Loudspeaker t-designs at each order's t = 2N + 1, about a third more points than the
+	// (t + 1)² − 1 conditions need.
+	std::vector<FDesignSpeaker> DesignArray(int32 Order)
+	{
+		constexpr int32 NumPoints[] = {0, 17, 29, 46, 64, 90};
+		return MakeSphericalDesignLayout(NumPoints[Order], 2 * Order + 1);
+	}
+
+	Eigen::MatrixXd ToMatrix(const FDecoderDesign& Design)
+	{
+		Eigen::MatrixXd Matrix(Design.NumSpeakers, Design.GetNumAmbiChannels());
+		for (int Row = 0; Row < Matrix.rows(); ++Row)
+		{
+			for (int Column = 0; Column < Matrix.cols(); ++Column)
+			{
+				Matrix(Row, Column) = Design.Gains[Row * Matrix.cols() + Column];
+			}
+		}
+		return Matrix;
+	}
+
+	FDecoderDesign Design(EDecoderMethod Method, int32 Order, const std::vector<FDesignSpeaker>& Speakers,
+		EOrderWeighting Weighting = EOrderWeighting::Basic, EGainNormalisation Normalisation = EGainNormalisation::Energy)
+	{
+		return DesignDecoder({Method, Weighting, Normalisation, Order}, Speakers);
+	}
+
+	TEST(Epad, OnATDesignItIsTheSamplingDecoderUpToScale)
+	{
+		for (int32 Order = 1; Order <= 5; ++Order)
+		{
+			const std::vector<FDesignSpeaker> Speakers = DesignArray(Order);
+			ASSERT_FALSE(Speakers.empty());
+			for (const EOrderWeighting Weighting : {EOrderWeighting::Basic, EOrderWeighting::MaxRe})
+			{
+				const Eigen::MatrixXd Epad = ToMatrix(Design(EDecoderMethod::Epad, Order, Speakers, Weighting));
+				const Eigen::MatrixXd Sampling = ToMatrix(Design(EDecoderMethod::Sampling, Order, Speakers, Weighting));
+				// The gains are stored in single precision: compare the designs' double values
+				// through the scale-free ratio instead, with the float rounding as the bound.
+				const double Scale = Sampling.norm() / Epad.norm();
+				EXPECT_LT((Epad * Scale - Sampling).cwiseAbs().maxCoeff(), 1e-6 * Sampling.cwiseAbs().maxCoeff())
+					<< "order " << Order << " " << GetOrderWeightingName(Weighting);
+			}
+		}
+	}
+
+	// The constant energy EPAD promises: exactly where the layout has rank (N + 1)², and within
+	// 0.5 dB on 7.1.4 at first order, the one order it has enough speakers for.
+	TEST(Epad, KeepsTheEnergyConstantWhereTheLayoutHasEnoughSpeakers)
+	{
+		for (int32 Order = 1; Order <= 5; ++Order)
+		{
+			const FDecoderMetrics Metrics = MeasureDecoder(
+				Design(EDecoderMethod::Epad, Order, DesignArray(Order)), DesignArray(Order), EMetricRegion::Sphere, 5.0);
+			EXPECT_LT(Metrics.LoudnessSpreadDb, 1e-6) << "order " << Order;
+		}
+		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOneFour();
+		const FDecoderMetrics Metrics = MeasureDecoder(Design(EDecoderMethod::Epad, 1, Room), Room, EMetricRegion::Sphere, 2.0);
+		EXPECT_LT(Metrics.LoudnessSpreadDb, 0.5);
+	}
+
+	// A ring of 16 at order 3 spans only the 7 horizontal harmonics: the other 9 singular values
+	// are zero and must stay zero, not be lifted to one like the rest.
+	TEST(Epad, TruncatesToTheRankOfTheLayout)
+	{
+		std::vector<FDesignSpeaker> Ring;
+		for (int32 Speaker = 0; Speaker < 16; ++Speaker)
+		{
+			Ring.push_back({18 + Speaker, 22.5 * Speaker, 0.0});
+		}
+		const FDecoderDesign Ringed = Design(EDecoderMethod::Epad, 3, Ring, EOrderWeighting::Basic, EGainNormalisation::None);
+		ASSERT_TRUE(Ringed.IsValid()) << Ringed.Error;
+		// In N3D (columns ÷ √(2n + 1)) the decoder is V Uᵀ / √L: singular values 1/4 or 0.
+		Eigen::MatrixXd N3d = ToMatrix(Ringed);
+		for (int Column = 0; Column < N3d.cols(); ++Column)
+		{
+			N3d.col(Column) /= std::sqrt(2.0 * static_cast<int>(std::sqrt(static_cast<double>(Column))) + 1.0);
+		}
+		const Eigen::VectorXd Singular = Eigen::JacobiSVD<Eigen::MatrixXd>(N3d).singularValues();
+		int NumKept = 0;
+		for (int Index = 0; Index < Singular.size(); ++Index)
+		{
+			if (Singular[Index] > 1e-6)
+			{
+				EXPECT_NEAR(Singular[Index], 0.25, 1e-6);
+				++NumKept;
+			}
+		}
+		EXPECT_EQ(NumKept, 7);
+		// Channel 2 (z) is zero on the ring: nothing of it reaches any speaker.
+		EXPECT_LT(N3d.col(2).cwiseAbs().maxCoeff(), 1e-7);
+	}
+
+	// Not the sampling decoder there, but close: at most 5° of direction error and 0.5 dB of
+	// loudness spread over the whole sphere.
+	TEST(AllRad, OnATDesignItPointsRightAndSoundsEven)
+	{
+		for (int32 Order = 1; Order <= 5; ++Order)
+		{
+			const std::vector<FDesignSpeaker> Speakers = DesignArray(Order);
+			const FDecoderDesign AllRad = Design(EDecoderMethod::AllRad, Order, Speakers, EOrderWeighting::MaxRe);
+			ASSERT_TRUE(AllRad.IsValid()) << AllRad.Error;
+			const FDecoderMetrics Metrics = MeasureDecoder(AllRad, Speakers, EMetricRegion::Sphere, 3.0);
+			EXPECT_LE(Metrics.EnergyVectorError.Maximum, 5.0) << "order " << Order;
+			EXPECT_LE(Metrics.LoudnessSpreadDb, 0.5) << "order " << Order;
+			const Eigen::MatrixXd Sampling = ToMatrix(Design(EDecoderMethod::Sampling, Order, Speakers, EOrderWeighting::MaxRe));
+			EXPECT_GT((ToMatrix(AllRad) - Sampling).norm(), 0.01 * Sampling.norm()) << "order " << Order;
+		}
+	}
+
+	// 7.1.4 at order 3 with max-rE, over the dome: AllRAD beats the sampling decoder, and both
+	// land within 10 % or 2° of an independent implementation of the published methods
+	// (AllRAD 4.7° mean, 11.0° largest error, 2.1 dB; sampling 9.7°, 22.6°, 5.7 dB).
+	TEST(AllRad, BeatsSamplingOnSevenOneFourAtOrderThree)
+	{
+		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOneFour();
+		const FDecoderMetrics AllRad = MeasureDecoder(
+			Design(EDecoderMethod::AllRad, 3, Room, EOrderWeighting::MaxRe), Room, EMetricRegion::UpperHemisphere);
+		const FDecoderMetrics Sampling = MeasureDecoder(
+			Design(EDecoderMethod::Sampling, 3, Room, EOrderWeighting::MaxRe), Room, EMetricRegion::UpperHemisphere);
+		EXPECT_LT(AllRad.EnergyVectorError.Mean, Sampling.EnergyVectorError.Mean);
+		EXPECT_LT(AllRad.EnergyVectorError.Maximum, Sampling.EnergyVectorError.Maximum);
+		EXPECT_LT(AllRad.LoudnessSpreadDb, Sampling.LoudnessSpreadDb);
+
+		const auto ExpectClose = [](double Measured, double Reference, const char* What) {
+			EXPECT_LE(std::abs(Measured - Reference), std::max(0.1 * Reference, 2.0)) << What << ": " << Measured;
+		};
+		ExpectClose(AllRad.EnergyVectorError.Mean, 4.7, "AllRAD mean error");
+		ExpectClose(AllRad.EnergyVectorError.Maximum, 11.0, "AllRAD largest error");
+		EXPECT_LE(std::abs(AllRad.LoudnessSpreadDb - 2.1), 0.21) << AllRad.LoudnessSpreadDb;
+		ExpectClose(Sampling.EnergyVectorError.Mean, 9.7, "sampling mean error");
+		ExpectClose(Sampling.EnergyVectorError.Maximum, 22.6, "sampling largest error");
+		EXPECT_LE(std::abs(Sampling.LoudnessSpreadDb - 5.7), 0.57) << Sampling.LoudnessSpreadDb;
+	}
+
+	// A ring gets imaginary speakers at both poles, a dome at its open floor; their signals are
+	// dropped, so only the real speakers have rows. On the horizon it then points better than
+	// the sampling decoder, which on 5.1 even turns a source behind around.
+	TEST(AllRad, ClosesRingsAndDomesWithImaginarySpeakersAtThePoles)
+	{
+		for (const std::vector<FDesignSpeaker>& Room :
+			{DesignTestSupport::FiveOne(), DesignTestSupport::SevenOne(), DesignTestSupport::SevenOneFour()})
+		{
+			const FDecoderDesign AllRad = Design(EDecoderMethod::AllRad, 3, Room, EOrderWeighting::MaxRe);
+			ASSERT_TRUE(AllRad.IsValid()) << AllRad.Error;
+			EXPECT_EQ(AllRad.NumSpeakers, static_cast<int32>(Room.size()));
+			const FDecoderMetrics Horizon = MeasureDecoder(AllRad, Room, EMetricRegion::Horizon);
+			const FDecoderMetrics SamplingHorizon = MeasureDecoder(
+				Design(EDecoderMethod::Sampling, 3, Room, EOrderWeighting::MaxRe), Room, EMetricRegion::Horizon);
+			EXPECT_LT(Horizon.EnergyVectorError.Mean, SamplingHorizon.EnergyVectorError.Mean) << Room.size() << " speakers";
+			EXPECT_LT(Horizon.EnergyVectorError.Maximum, SamplingHorizon.EnergyVectorError.Maximum) << Room.size() << " speakers";
+			EXPECT_LT(Horizon.EnergyVectorError.Maximum, 25.0) << Room.size() << " speakers";
+			// The low-frequency row (id 3) stays silent.
+			for (int32 Channel = 0; Channel < 16; ++Channel)
+			{
+				EXPECT_EQ(AllRad.Gains[3 * 16 + Channel], 0.0f);
+			}
+		}
+	}
+
+	TEST(DecoderDesign, BadInputGetsAReportAndNoGains)
+	{
+		struct FCase
+		{
+			const char* What;
+			EDecoderMethod Method;
+			EOrderWeighting Weighting;
+			int32 Order;
+			std::vector<FDesignSpeaker> Speakers;
+			const char* Expected;
+		};
+		const double NaN = std::nan("");
+		const FCase Cases[] = {
+			{"EPAD with too few speakers", EDecoderMethod::Epad, EOrderWeighting::MaxRe, 3, DesignTestSupport::SevenOneFour(),
+				"needs at least 16 speakers"},
+			{"AllRAD on a vertical plane", EDecoderMethod::AllRad, EOrderWeighting::MaxRe, 1,
+				{{0, 0, 0}, {1, 0, 60}, {4, 180, 60}, {5, 180, 0}, {9, 0, -60}, {10, 180, -60}}, "one plane"},
+			{"AllRAD with everything ahead", EDecoderMethod::AllRad, EOrderWeighting::Basic, 1,
+				{{0, 330, 0}, {1, 30, 0}, {12, 330, 40}, {14, 30, 40}}, "gap"},
+			{"coincident speakers", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1,
+				{{0, 330, 0}, {1, 30, 0}, {4, 30.05, 0}}, "same direction"},
+			{"a NaN azimuth", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1, {{0, NaN, 0}, {1, 30, 0}}, "finite"},
+			{"an infinite elevation", EDecoderMethod::AllRad, EOrderWeighting::Basic, 1,
+				{{0, 0, INFINITY}, {1, 30, 0}}, "finite"},
+			{"order 6", EDecoderMethod::Sampling, EOrderWeighting::Basic, 6, DesignTestSupport::SevenOne(), "order"},
+			{"order 0", EDecoderMethod::Epad, EOrderWeighting::Basic, 0, DesignTestSupport::SevenOne(), "order"},
+			{"module weighting for AllRAD", EDecoderMethod::AllRad, EOrderWeighting::Module, 1,
+				DesignTestSupport::SevenOneFour(), "module weighting"},
+			{"only a low-frequency speaker", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1, {{3, 0, 0}}, "no speaker"},
+		};
+		for (const FCase& Case : Cases)
+		{
+			const FDecoderDesign Failed = DesignDecoder({Case.Method, Case.Weighting, EGainNormalisation::Energy, Case.Order},
+				Case.Speakers);
+			EXPECT_FALSE(Failed.IsValid()) << Case.What;
+			EXPECT_NE(Failed.Error.find(Case.Expected), std::string::npos) << Case.What << ": " << Failed.Error;
+			EXPECT_TRUE(Failed.Gains.empty()) << Case.What;
+		}
+	}
+}
