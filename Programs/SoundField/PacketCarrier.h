@@ -5,6 +5,8 @@
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "Containers/Array.h"
 
+#include <span>
+
 // Saves each packet into bytes through a memory archive and loads the bytes into a packet of
 // its own. The saved form holds the samples and the channel count; the rotations travel
 // beside it and are copied over.
@@ -17,10 +19,12 @@ public:
 	// archive reports an error.
 	const FAmbisonicsSoundfieldBuffer& Carry(FAmbisonicsSoundfieldBuffer& Packet);
 
-	// The saved form of the last packet carried.
-	const TArray<uint8>& GetBytes() const { return Bytes; }
+	// The saved form of the last packet carried, valid until the next call.
+	std::span<const uint8> GetBytes() const;
 
 private:
+	// The saved form starts Lead bytes into Bytes (see Carry).
 	TArray<uint8> Bytes;
+	int32 Lead = 0;
 	FAmbisonicsSoundfieldBuffer Loaded;
 };

@@ -8,10 +8,14 @@
 #include "Panning.h"
 
 #include "HAL/Memory.h"
+#include "Serialization/MemoryWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <span>
 
 TEST(SoundFieldProgramStages, SteadyBlocksAllocateNothing)
 {
@@ -62,7 +66,7 @@ TEST(SoundFieldProgramStages, SteadyBlocksAllocateNothing)
 	EXPECT_EQ(SteadyAllocations, 0u);
 	EXPECT_EQ(DirectOut.Num(), BlockFrames * 12);
 	EXPECT_EQ(VirtualOut.Num(), BlockFrames * 12);
-	EXPECT_EQ(Carrier.GetBytes().Num(), 8 + 4 * BlockFrames * 4);
+	EXPECT_EQ(Carrier.GetBytes().size(), 8u + 4 * BlockFrames * 4);
 }
 
 TEST(SoundFieldProgramStages, RotationsGiveBackTheirAngles)
@@ -78,4 +82,48 @@ TEST(SoundFieldProgramStages, RotationsGiveBackTheirAngles)
 		EXPECT_NEAR(Euler.Z, Yaw, 1e-9);
 	}
 	EXPECT_EQ(MakeRotation(FOrientation{}), Vy::Math::TQuat<double>::Identity);
+}
+
+// The carried packet equals the packet, its saved form is what a memory writer saves, and the
+// saved samples sit at the packet's offset within a page (so the copy into them is aligned as
+// its source is), from the smallest packet to one of order 5 and 1024 frames, repeatedly.
+TEST(SoundFieldProgramStages, CarriedPacketsKeepTheirSamplesAndSavedForm)
+{
+	FPacketCarrier Carrier;
+	int32 NumCases = 0;
+	for (const int32 NumChannels : {1, 4, 36})
+	{
+		for (const int32 NumFrames : {1, 3, 64, 1024})
+		{
+			for (int32 Repeat = 0; Repeat < 2; ++Repeat)
+			{
+				FAmbisonicsSoundfieldBuffer Packet;
+				Packet.NumChannels = NumChannels;
+				for (int32 Index = 0; Index < NumChannels * NumFrames; ++Index)
+				{
+					Packet.AudioBuffer.Add(std::sin(0.37f * Index + Repeat));
+				}
+				Packet.Rotation = Vy::Math::TQuat<double>(0.5, 0.5, 0.5, 0.5);
+				const FAmbisonicsSoundfieldBuffer& Carried = Carrier.Carry(Packet);
+				ASSERT_EQ(Carried.NumChannels, NumChannels);
+				ASSERT_EQ(Carried.AudioBuffer.Num(), Packet.AudioBuffer.Num());
+				EXPECT_EQ(std::memcmp(Carried.AudioBuffer.GetData(), Packet.AudioBuffer.GetData(),
+							  Packet.AudioBuffer.Num() * sizeof(float)),
+					0);
+				EXPECT_EQ(Carried.Rotation, Packet.Rotation);
+
+				TArray<uint8> Saved;
+				FMemoryWriter Writer(Saved);
+				Packet.Serialize(Writer);
+				const std::span<const uint8> Bytes = Carrier.GetBytes();
+				ASSERT_EQ(Bytes.size(), static_cast<size_t>(Saved.Num()));
+				EXPECT_EQ(std::memcmp(Bytes.data(), Saved.GetData(), Bytes.size()), 0);
+				const auto SavedSamples = reinterpret_cast<std::uintptr_t>(Bytes.data()) + 4;
+				const auto Samples = reinterpret_cast<std::uintptr_t>(Packet.AudioBuffer.GetData());
+				EXPECT_EQ(SavedSamples % 4096, Samples % 4096) << NumChannels << " channels, " << NumFrames << " frames";
+				++NumCases;
+			}
+		}
+	}
+	EXPECT_EQ(NumCases, 24);
 }
