@@ -6,7 +6,10 @@
 // CPU time per block over the repetitions: other load on the machine only ever adds time.
 //
 // --kernel_level=baseline|avx2|avx512 runs the kernels at that level instead of the best one.
+// --streams_per_machine runs only the streams-per-machine benchmarks (N decode streams on N
+// threads) and prints their table instead: run it unpinned.
 #include "BenchmarkSupport.h"
+#include "StreamsPerMachineBenchmarks.h"
 #include "Kernels/KernelLevel.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +44,37 @@ namespace
 			ConsoleReporter::ReportRuns(Runs);
 			for (const Run& Each : Runs)
 			{
-				if (!Each.error_occurred && Each.run_type == Run::RT_Iteration)
+				if (Each.error_occurred || Each.run_type != Run::RT_Iteration)
+				{
+					continue;
+				}
+				if (Each.run_name.function_name.starts_with(Bench::StreamsPerMachinePrefix))
+				{
+					RecordStreams(Each);
+				}
+				else
 				{
 					Record(Each);
+				}
+			}
+		}
+
+		// Per case and thread count: the machine's 48 kHz streams (the best repetition), beside
+		// the thread count times one thread's streams.
+		void PrintStreamsTable() const
+		{
+			std::printf("\nKernel level %s. N independent streams on N threads, unpinned; streams at 48 kHz "
+						"on the whole machine (wall time).\n\n",
+				GetKernelLevelName(GetKernelLevel()));
+			std::printf("%-44s %7s %14s %14s %9s\n", "case", "threads", "streams", "N x 1 thread", "scaling");
+			for (const auto& [Case, ByThreads] : Streams)
+			{
+				const auto One = ByThreads.find(1);
+				for (const auto& [Threads, MachineStreams] : ByThreads)
+				{
+					const double Linear = One == ByThreads.end() ? NAN : One->second * Threads;
+					std::printf("%-44s %7d %14.0f %14.0f %9s\n", Case.c_str(), Threads, MachineStreams, Linear,
+						Ratio(MachineStreams, Linear).c_str());
 				}
 			}
 		}
@@ -53,7 +84,7 @@ namespace
 			std::printf("\nKernel level %s (best on this CPU: %s). One block per call, one thread; "
 						"frames/s and streams per core at 48 kHz are the kernel's.\n\n",
 				GetKernelLevelName(GetKernelLevel()), GetKernelLevelName(GetBestKernelLevel()));
-			std::printf("%-36s %11s %11s %11s %9s %8s %8s %8s\n", "case", "kernel", "plain", "peer", "frames/s",
+			std::printf("%-44s %11s %11s %11s %9s %8s %8s %8s\n", "case", "kernel", "plain", "peer", "frames/s",
 				"streams", "x plain", "x peer");
 			std::vector<std::string> Order;
 			for (const auto& [Case, Result] : Results)
@@ -72,7 +103,7 @@ namespace
 				};
 				const double Kernel = Cost("kernel");
 				const double FramesPerSecond = Result.FramesPerBlock / (Kernel * 1e-9);
-				std::printf("%-36s %11s %11s %11s %8.1fM %8.0f %8s %8s\n", Case.c_str(), Duration(Kernel).c_str(),
+				std::printf("%-44s %11s %11s %11s %8.1fM %8.0f %8s %8s\n", Case.c_str(), Duration(Kernel).c_str(),
 					Duration(Cost("plain")).c_str(), Duration(Cost("peer")).c_str(), FramesPerSecond / 1e6,
 					FramesPerSecond / StreamRate, Ratio(Cost("plain"), Kernel).c_str(),
 					Ratio(Cost("peer"), Kernel).c_str());
@@ -80,6 +111,18 @@ namespace
 		}
 
 	private:
+		void RecordStreams(const Run& Each)
+		{
+			const auto Found = Each.counters.find("streams");
+			if (Found == Each.counters.end())
+			{
+				return;
+			}
+			const std::string Case = Each.run_name.function_name.substr(std::strlen(Bench::StreamsPerMachinePrefix));
+			double& Best = Streams[Case][static_cast<int>(Each.threads)];
+			Best = std::max(Best, Found->second.value);
+		}
+
 		void Record(const Run& Each)
 		{
 			const std::string& Name = Each.run_name.function_name;
@@ -140,7 +183,28 @@ namespace
 		}
 
 		std::map<std::string, FCaseResult> Results;
+		std::map<std::string, std::map<int, double>> Streams; // by case, then thread count
 	};
+
+	// Takes --streams_per_machine out of the arguments; true if it was there.
+	bool TakeStreamsPerMachineFlag(int& ArgumentCount, char** Arguments)
+	{
+		bool bFound = false;
+		for (int Index = 1; Index < ArgumentCount; ++Index)
+		{
+			if (std::strcmp(Arguments[Index], "--streams_per_machine") == 0)
+			{
+				bFound = true;
+				for (int Later = Index; Later + 1 < ArgumentCount; ++Later)
+				{
+					Arguments[Later] = Arguments[Later + 1];
+				}
+				--ArgumentCount;
+				--Index;
+			}
+		}
+		return bFound;
+	}
 
 	// Takes --kernel_level=<name> out of the arguments; false if the level is unknown or unavailable.
 	bool ApplyKernelLevelFlag(int& ArgumentCount, char** Arguments)
@@ -183,6 +247,12 @@ int main(int ArgumentCount, char** Arguments)
 	{
 		return 1;
 	}
+	const bool bStreamsPerMachine = TakeStreamsPerMachineFlag(ArgumentCount, Arguments);
+	if (bStreamsPerMachine)
+	{
+		benchmark::ClearRegisteredBenchmarks();
+		Bench::RegisterStreamsPerMachine();
+	}
 	benchmark::Initialize(&ArgumentCount, Arguments);
 	if (benchmark::ReportUnrecognizedArguments(ArgumentCount, Arguments))
 	{
@@ -192,7 +262,14 @@ int main(int ArgumentCount, char** Arguments)
 	Reporter.SetOutputStream(&std::cerr);
 	Reporter.SetErrorStream(&std::cerr);
 	benchmark::RunSpecifiedBenchmarks(&Reporter);
-	Reporter.PrintTable();
+	if (bStreamsPerMachine)
+	{
+		Reporter.PrintStreamsTable();
+	}
+	else
+	{
+		Reporter.PrintTable();
+	}
 	benchmark::Shutdown();
 	return 0;
 }

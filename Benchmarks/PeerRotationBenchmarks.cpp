@@ -1,7 +1,11 @@
-// First-order rotation at equal work with the peer, libspatialaudio, beside our
-// "rotate-in-place/…" cases: the peer's processor is given the orientation and refreshed every
-// block (FoaRotationInPlace builds its matrix every call), then rotates the block in place. It
-// holds the four channels planar, where ours rotates interleaved frames.
+// First-order rotation beside the peer, libspatialaudio, in two forms, each given the orientation
+// and refreshed every block (FoaRotationInPlace builds its matrix every call), then rotating the
+// block in place, its four channels planar where ours rotates interleaved frames:
+//  - "rotate-in-place/…": the peer's processor as its users call it, Process, which rotates and
+//    then runs its psychoacoustic shelf filters (an FFT filter per order) over the block: more
+//    work than a rotation, so this ratio flatters ours;
+//  - "rotate-in-place/peer-rotation-only/…": the peer's first-order rotation alone, without the
+//    filters: equal work.
 #include "BenchmarkSupport.h"
 
 #include <AmbisonicProcessor.h>
@@ -34,12 +38,47 @@ namespace
 		}
 	}
 
+	// The peer's first-order rotation without the shelf filters is a private member of its
+	// processor. An explicit instantiation may name a private member: this one hands it out.
+	using FPeerRotation = void (CAmbisonicProcessor::*)(CBFormat*, unsigned);
+	FPeerRotation PeerRotationOnly();
+	template <FPeerRotation Rotation>
+	struct TPeerRotationAccess
+	{
+		friend FPeerRotation PeerRotationOnly() { return Rotation; }
+	};
+	template struct TPeerRotationAccess<&CAmbisonicProcessor::ProcessOrder1_3D>;
+
+	void RotatePeerRotationOnly(benchmark::State& State, int NumFrames)
+	{
+		CBFormat Field;
+		Field.Configure(1, true, NumFrames);
+		for (int Channel = 0; Channel < 4; ++Channel)
+		{
+			std::vector<float> Samples = Bench::RandomSamples(NumFrames, 31 + Channel);
+			Field.InsertStream(Samples.data(), Channel, NumFrames);
+		}
+		CAmbisonicProcessor Processor;
+		Processor.Configure(1, true, NumFrames, 0);
+		const FPeerRotation Rotate = PeerRotationOnly();
+		for (auto _ : State)
+		{
+			Processor.SetOrientation(Orientation(0.5f, -0.35f, 0.17f));
+			Processor.Refresh();
+			(Processor.*Rotate)(&Field, NumFrames);
+			benchmark::DoNotOptimize(&Field);
+			benchmark::ClobberMemory();
+		}
+	}
+
 	void RegisterPeerRotationBenchmarks()
 	{
 		for (int NumFrames : Bench::BlockSizes)
 		{
 			Bench::Register("rotate-in-place/block" + std::to_string(NumFrames), Bench::EVariant::Peer, NumFrames,
 				[NumFrames](benchmark::State& State) { RotatePeer(State, NumFrames); });
+			Bench::Register("rotate-in-place/peer-rotation-only/block" + std::to_string(NumFrames), Bench::EVariant::Peer,
+				NumFrames, [NumFrames](benchmark::State& State) { RotatePeerRotationOnly(State, NumFrames); });
 		}
 	}
 

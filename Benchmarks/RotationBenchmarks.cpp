@@ -227,6 +227,11 @@ namespace
 			const std::string Block = "/block" + std::to_string(NumFrames);
 			Register("rotate-in-place" + Block, EVariant::Kernel, [](benchmark::State& S, FRotationCase& C) { InPlace(S, C, true); });
 			Register("rotate-in-place" + Block, EVariant::Plain, [](benchmark::State& S, FRotationCase& C) { InPlace(S, C, false); });
+#if defined(SFR_BENCH_WITH_PEER)
+			// The same, beside the peer's rotation without its shelf filters.
+			Register("rotate-in-place/peer-rotation-only" + Block, EVariant::Kernel,
+				[](benchmark::State& S, FRotationCase& C) { InPlace(S, C, true); });
+#endif
 			Register("rotate-bed/steady" + Block, EVariant::Kernel, [](benchmark::State& S, FRotationCase& C) { Bed(S, C, false, true); });
 			Register("rotate-bed/steady" + Block, EVariant::Plain, [](benchmark::State& S, FRotationCase& C) { Bed(S, C, false, false); });
 			Register("rotate-bed/gliding" + Block, EVariant::Kernel, [](benchmark::State& S, FRotationCase& C) { Bed(S, C, true, true); });
