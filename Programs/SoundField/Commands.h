@@ -6,6 +6,7 @@
 #include "AmbisonicConventions.h"
 #include "Decoding.h"
 #include "Orientation.h"
+#include "OutputLevels.h"
 #include "Panning.h"
 
 #include <optional>
@@ -17,6 +18,7 @@ struct FRunOptions
 	int32 BlockFrames = 1024; // frames per block handed to the module
 	int32 Bits = 32; // output samples: 32 = float, 16 or 24 = integer
 	bool bQuiet = false; // no progress bar
+	FLevelOptions Levels; // --gain, --normalize
 };
 
 struct FEncodeOptions

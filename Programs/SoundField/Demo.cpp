@@ -7,6 +7,8 @@
 #include "DecoderPicture.h"
 #include "DecoderResponse.h"
 #include "Encoding.h"
+#include "LevelTable.h"
+#include "OutputLevels.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
 
@@ -124,9 +126,14 @@ namespace
 			const std::string& InFile)
 			: Layout(InLayout), Path(InPath), Order(InOrder), FileName(InFile), Decoder(InLayout, InPath),
 			  Bypass(BedLayout, InLayout),
-			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}),
-			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0)
+			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}, FLevelPass{}),
+			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0),
+			  RowPeaks(static_cast<std::size_t>(NumRows), 0.0)
 		{
+			for (int32 Row = 0; Row < NumRows; ++Row)
+			{
+				RowLoudness.push_back(std::make_unique<FLoudnessMeter>(Layout.Speakers, SampleRate));
+			}
 		}
 
 		void Accumulate(int64 FirstFrame)
@@ -135,12 +142,15 @@ namespace
 			const int32 NumFrames = Speakers.Num() / NumSpeakers;
 			for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 			{
-				double* Row = SumOfSquares.data() + static_cast<std::size_t>(RowOfFrame(FirstFrame + Frame) * NumSpeakers);
+				const int32 Row = RowOfFrame(FirstFrame + Frame);
+				double* Sums = SumOfSquares.data() + static_cast<std::size_t>(Row * NumSpeakers);
 				for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
 				{
 					const double Sample = Speakers[Frame * NumSpeakers + Speaker];
-					Row[Speaker] += Sample * Sample;
+					Sums[Speaker] += Sample * Sample;
+					RowPeaks[Row] = std::max(RowPeaks[Row], std::fabs(Sample));
 				}
+				RowLoudness[Row]->AddFrames(Speakers.GetData() + static_cast<std::size_t>(Frame * NumSpeakers), 1);
 			}
 		}
 
@@ -150,9 +160,11 @@ namespace
 		std::string FileName;
 		FDecodeStage Decoder;
 		FCentreAndLowFrequencyRoute Bypass; // the bed's FC and LFE, around the soundfield
-		FAudioFileWriter Writer;
+		FLeveledOutput Writer;
 		AlignedFloatBuffer Speakers;
 		std::vector<double> SumOfSquares; // [row][speaker]
+		std::vector<double> RowPeaks; // [row]
+		std::vector<std::unique_ptr<FLoudnessMeter>> RowLoudness; // [row]
 	};
 
 	// The scene encoded at one order: the bed through the encoder, the source panned into the
@@ -190,34 +202,28 @@ namespace
 		const int32 NumSpeakers = Output.Layout.Speakers.Num();
 		std::printf("\n%s, order %d, to %s (%s)\n", GetDecodePathName(Output.Path), Output.Order,
 			Output.Layout.Name.c_str(), std::filesystem::path(Output.FileName).filename().c_str());
-		std::printf("%-15s %-9s", "input", "seconds");
-		for (const FSpeakerPositionInfo& Speaker : Output.Layout.Speakers)
-		{
-			std::printf(" %4s", GetChannelName(Speaker.Channel).c_str());
-		}
-		std::printf("\n");
+		std::vector<FLevelRow> Rows;
 		for (int32 Row = 0; Row < NumRows; ++Row)
 		{
 			const int64 First = FirstFrameOfRow(Row);
 			const int64 Frames = Row < NumBedChannels ? BedSegmentFrames : SourceArcFrames;
-			char Seconds[32];
-			std::snprintf(Seconds, sizeof(Seconds), "%.1f-%.1f", SecondsOf(First), SecondsOf(First + Frames));
-			std::printf("%-15s %-9s", RowLabel(Row).c_str(), Seconds);
+			FLevelRow Level{RowLabel(Row), DescribeSeconds(First, Frames, SampleRate), {}, Output.RowPeaks[Row],
+				Output.RowLoudness[Row]->GetIntegratedLoudness()};
 			for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
 			{
-				const double Rms = std::sqrt(Output.SumOfSquares[static_cast<std::size_t>(Row * NumSpeakers + Speaker)] / Frames);
-				const double Decibels = Rms > 0.0 ? 20.0 * std::log10(Rms) : -INFINITY;
-				if (Decibels < -99.5)
-				{
-					std::printf(" %4s", "-");
-				}
-				else
-				{
-					std::printf(" %4.0f", Decibels);
-				}
+				Level.Rms.push_back(
+					std::sqrt(Output.SumOfSquares[static_cast<std::size_t>(Row * NumSpeakers + Speaker)] / static_cast<double>(Frames)));
 			}
-			std::printf("\n");
+			Rows.push_back(std::move(Level));
 		}
+		FLevelRow Whole{"whole file", DescribeSeconds(0, SceneFrames, SampleRate), {}, Output.Writer.GetPeak(),
+			Output.Writer.GetIntegratedLoudness()};
+		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+		{
+			Whole.Rms.push_back(Output.Writer.GetRms(Speaker));
+		}
+		Rows.push_back(std::move(Whole));
+		PrintLevelTable(Output.Layout, Rows);
 	}
 }
 
@@ -342,7 +348,8 @@ void RunDemo(const FDemoOptions& Options)
 	{
 		std::printf(" %s", Picture.c_str());
 	}
-	std::printf("\n\nLevel of each input at each output speaker, RMS dBFS over its time (- for silence):\n");
+	std::printf("\n\nLevel of each input at each output speaker, RMS dBFS over its time (- for silence),\n"
+				"with the peak (dBFS) and the integrated loudness (EBU R128, LUFS; - for a stretch too short to gate):\n");
 	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
 	{
 		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)

@@ -6,6 +6,7 @@
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
+#include "LevelTable.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
 #include "SoundFieldDecoder.h"
@@ -110,6 +111,26 @@ namespace
 		}
 	}
 
+	bool ShowsProgress(const FRunOptions& Run, const FLevelPass& Pass)
+	{
+		return !Run.bQuiet && !Pass.bMeasuring;
+	}
+
+	// The level of each speaker of a decoded file, its peak and its loudness, on stdout.
+	void PrintDecodeLevels(const FDecodeOptions& Options, const FAmbisonicsInputFormat& Input,
+		const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FLeveledOutput& Writer)
+	{
+		std::printf("%s: %s of order %d, %s path, to %s (%s)\n", Quoted(Options.Input).c_str(), Input.Description.c_str(),
+			Input.Order, GetDecodePathName(Options.Path), Layout.Name.c_str(), Quoted(Options.Output).c_str());
+		FLevelRow Row{"whole file", DescribeSeconds(0, Reader.GetNumFrames(), Reader.GetSampleRate()), {},
+			Writer.GetPeak(), Writer.GetIntegratedLoudness()};
+		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
+		{
+			Row.Rms.push_back(Writer.GetRms(Speaker));
+		}
+		PrintLevelTable(Layout, {Row});
+	}
+
 	FAudioOutputFormat SpeakerFormat(const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FRunOptions& Run)
 	{
 		return FAudioOutputFormat{Layout.Speakers.Num(), Reader.GetSampleRate(), Run.Bits, &Layout.Speakers};
@@ -118,108 +139,129 @@ namespace
 
 void RunEncode(const FEncodeOptions& Options)
 {
-	FAudioFileReader Reader(Options.Input);
-	const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
-	FEncodeStage Encoder(Layout, Options.Order);
-	FAmbisonicsSoundfieldBuffer Packet;
-	const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
-	PrintNote(DescribeChannelsLeftOut(Layout));
+	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+		FAudioFileReader Reader(Options.Input);
+		const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
+		FEncodeStage Encoder(Layout, Options.Order);
+		FAmbisonicsSoundfieldBuffer Packet;
+		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
+		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
+		if (!Pass.bMeasuring)
+		{
+			PrintNote(DescribeChannelsLeftOut(Layout));
+		}
 
-	AlignedFloatBuffer Speakers;
-	AlignedFloatBuffer FileFrames;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "encode", Speakers, [&](const FBlockSpan& Span) {
-		Encoder.Encode(Speakers, Options.Orientation.RotationAt(Span.MiddleFraction()), Packet);
-		ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
-		Writer.WriteFrames(FileFrames);
+		AlignedFloatBuffer Speakers;
+		AlignedFloatBuffer FileFrames;
+		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "encode", Speakers,
+			[&](const FBlockSpan& Span) {
+				Encoder.Encode(Speakers, Options.Orientation.RotationAt(Span.MiddleFraction()), Packet);
+				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+				Writer.WriteFrames(FileFrames);
+			});
+		Writer.Commit();
+		return Writer.GetPeak();
 	});
-	Writer.Commit();
 }
 
 void RunPan(const FPanOptions& Options)
 {
-	FAudioFileReader Reader(Options.Input);
-	if (Reader.GetNumChannels() != 1)
-	{
-		throw FProgramError(
-			"pan places a mono source; " + Quoted(Options.Input) + " has " + CountOf(Reader.GetNumChannels(), "channel"));
-	}
-	FPanner Panner(Options.Order);
-	FAmbisonicsSoundfieldBuffer Packet;
-	const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
+	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+		FAudioFileReader Reader(Options.Input);
+		if (Reader.GetNumChannels() != 1)
+		{
+			throw FProgramError("pan places a mono source; " + Quoted(Options.Input) + " has "
+				+ CountOf(Reader.GetNumChannels(), "channel"));
+		}
+		FPanner Panner(Options.Order);
+		FAmbisonicsSoundfieldBuffer Packet;
+		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
+		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
 
-	AlignedFloatBuffer Mono;
-	AlignedFloatBuffer FileFrames;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "pan", Mono, [&](const FBlockSpan& Span) {
-		Panner.Pan(Mono, Options.Direction, Span.FirstFrame, Span.TotalFrames, Packet);
-		ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
-		Writer.WriteFrames(FileFrames);
+		AlignedFloatBuffer Mono;
+		AlignedFloatBuffer FileFrames;
+		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "pan", Mono,
+			[&](const FBlockSpan& Span) {
+				Panner.Pan(Mono, Options.Direction, Span.FirstFrame, Span.TotalFrames, Packet);
+				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+				Writer.WriteFrames(FileFrames);
+			});
+		Writer.Commit();
+		return Writer.GetPeak();
 	});
-	Writer.Commit();
 }
 
 void RunDecode(const FDecodeOptions& Options)
 {
-	FAudioFileReader Reader(Options.Input);
-	const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
-	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
-	const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
-	FDecodeStage Decoder(Layout, Options.Path);
-	FAudioFileWriter Writer(Options.Output, SpeakerFormat(Layout, Reader, Options.Run));
+	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+		FAudioFileReader Reader(Options.Input);
+		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
+		const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
+		FDecodeStage Decoder(Layout, Options.Path);
+		FLeveledOutput Writer(Options.Output, SpeakerFormat(Layout, Reader, Options.Run), Pass);
 
-	FAmbisonicsSoundfieldBuffer Packet;
-	Packet.NumChannels = InputFormat.GetNumAmbiChannels();
-	AlignedFloatBuffer FileFrames;
-	AlignedFloatBuffer Extra;
-	AlignedFloatBuffer Speakers;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "decode", FileFrames,
-		[&](const FBlockSpan& Span) {
-			ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
-			// The virtual path glides to the block's orientation by its end; the direct path
-			// takes one orientation per block, the one at its middle.
-			const double Fraction =
-				Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-			Decoder.Decode(Packet, Options.Orientation.RotationAt(Fraction), Speakers);
-			AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
-			Writer.WriteFrames(Speakers);
-		});
-	Writer.Commit();
+		FAmbisonicsSoundfieldBuffer Packet;
+		Packet.NumChannels = InputFormat.GetNumAmbiChannels();
+		AlignedFloatBuffer FileFrames;
+		AlignedFloatBuffer Extra;
+		AlignedFloatBuffer Speakers;
+		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "decode", FileFrames,
+			[&](const FBlockSpan& Span) {
+				ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
+				// The virtual path glides to the block's orientation by its end; the direct path
+				// takes one orientation per block, the one at its middle.
+				const double Fraction =
+					Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+				Decoder.Decode(Packet, Options.Orientation.RotationAt(Fraction), Speakers);
+				AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
+				Writer.WriteFrames(Speakers);
+			});
+		Writer.Commit();
+		if (!Pass.bMeasuring)
+		{
+			PrintDecodeLevels(Options, InputFormat, Layout, Reader, Writer);
+		}
+		return Writer.GetPeak();
+	});
 }
 
 void RunRotate(const FRotateOptions& Options)
 {
-	FAudioFileReader Reader(Options.Input);
-	const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
-	if (InputFormat.Order != 1)
-	{
-		throw FProgramError("rotate turns first-order soundfields (4 channels); " + Quoted(Options.Input) + " has "
-			+ std::to_string(Reader.GetNumChannels()) + " channels, order " + std::to_string(InputFormat.Order));
-	}
-	const FAmbisonicsOutputFormat OutputFormat =
-		MakeAmbisonicsOutput(Options.OutputFormat, 1, InputFormat.NumExtraChannels);
-	FAudioFileWriter Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
+	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+		FAudioFileReader Reader(Options.Input);
+		const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
+		if (InputFormat.Order != 1)
+		{
+			throw FProgramError("rotate turns first-order soundfields (4 channels); " + Quoted(Options.Input) + " has "
+				+ std::to_string(Reader.GetNumChannels()) + " channels, order " + std::to_string(InputFormat.Order));
+		}
+		const FAmbisonicsOutputFormat OutputFormat =
+			MakeAmbisonicsOutput(Options.OutputFormat, 1, InputFormat.NumExtraChannels);
+		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
 
-	FAmbisonicsSoundfieldBuffer Input;
-	Input.NumChannels = 4;
-	FAmbisonicsSoundfieldBuffer Rotated;
-	Rotated.NumChannels = 4;
-	AlignedFloatBuffer FileFrames;
-	AlignedFloatBuffer Extra;
-	AlignedFloatBuffer OutFrames;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "rotate", FileFrames,
-		[&](const FBlockSpan& Span) {
-			ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
-			Rotated.AudioBuffer.Reset();
-			Rotated.AudioBuffer.AddZeroed(Input.AudioBuffer.Num());
-			// The turn runs from the block's first frame to where the next block starts; the
-			// extra pair is head-locked and does not turn.
-			FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(Input, Rotated,
-				Options.Orientation.RotationAt(Span.EndFraction()), Options.Orientation.RotationAt(Span.StartFraction()));
-			ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
-			Writer.WriteFrames(OutFrames);
-		});
-	Writer.Commit();
+		FAmbisonicsSoundfieldBuffer Input;
+		Input.NumChannels = 4;
+		FAmbisonicsSoundfieldBuffer Rotated;
+		Rotated.NumChannels = 4;
+		AlignedFloatBuffer FileFrames;
+		AlignedFloatBuffer Extra;
+		AlignedFloatBuffer OutFrames;
+		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "rotate", FileFrames,
+			[&](const FBlockSpan& Span) {
+				ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
+				Rotated.AudioBuffer.Reset();
+				Rotated.AudioBuffer.AddZeroed(Input.AudioBuffer.Num());
+				// The turn runs from the block's first frame to where the next block starts; the
+				// extra pair is head-locked and does not turn.
+				FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(Input, Rotated,
+					Options.Orientation.RotationAt(Span.EndFraction()), Options.Orientation.RotationAt(Span.StartFraction()));
+				ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
+				Writer.WriteFrames(OutFrames);
+			});
+		Writer.Commit();
+		return Writer.GetPeak();
+	});
 }
 
 void RunRender(const FRenderOptions& Options)
@@ -228,27 +270,34 @@ void RunRender(const FRenderOptions& Options)
 	{
 		throw FProgramError("the virtual-7.1 path decodes first order: use --order 1");
 	}
-	FAudioFileReader Reader(Options.Input);
-	const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
-	const FSpeakerLayout OutputLayout = ResolveLayout(Options.Layout);
-	FEncodeStage Encoder(InputLayout, Options.Order);
-	FPacketCarrier Carrier;
-	FDecodeStage Decoder(OutputLayout, Options.Path);
-	const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
-	FAudioFileWriter Writer(Options.Output, SpeakerFormat(OutputLayout, Reader, Options.Run));
-	PrintNote(Bypass.GetNote());
+	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+		FAudioFileReader Reader(Options.Input);
+		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
+		const FSpeakerLayout OutputLayout = ResolveLayout(Options.Layout);
+		FEncodeStage Encoder(InputLayout, Options.Order);
+		FPacketCarrier Carrier;
+		FDecodeStage Decoder(OutputLayout, Options.Path);
+		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
+		FLeveledOutput Writer(Options.Output, SpeakerFormat(OutputLayout, Reader, Options.Run), Pass);
+		if (!Pass.bMeasuring)
+		{
+			PrintNote(Bypass.GetNote());
+		}
 
-	AlignedFloatBuffer Input;
-	FAmbisonicsSoundfieldBuffer Packet;
-	AlignedFloatBuffer Speakers;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "render", Input, [&](const FBlockSpan& Span) {
-		Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
-		const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-		Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
-		Bypass.AddInto(Input, Speakers);
-		Writer.WriteFrames(Speakers);
+		AlignedFloatBuffer Input;
+		FAmbisonicsSoundfieldBuffer Packet;
+		AlignedFloatBuffer Speakers;
+		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "render", Input,
+			[&](const FBlockSpan& Span) {
+				Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
+				const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+				Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
+				Bypass.AddInto(Input, Speakers);
+				Writer.WriteFrames(Speakers);
+			});
+		Writer.Commit();
+		return Writer.GetPeak();
 	});
-	Writer.Commit();
 }
 
 void RunLayouts()

@@ -39,6 +39,9 @@ namespace
 			->check(CLI::IsMember({16, 24, 32}))
 			->capture_default_str();
 		Command.add_flag("-q,--quiet", Run.bQuiet, "No progress bar");
+		CLI::Option* Gain = Command.add_option("--gain", Run.Levels.GainDecibels, "Gain of the output in dB")->check(FiniteNumber);
+		Command.add_flag("--normalize", Run.Levels.bNormalize, "Output peak to -1 dBFS (two passes over the input)")
+			->excludes(Gain);
 	}
 
 	// --yaw, --pitch, --roll and, for a turn across the file, --end-yaw, --end-pitch, --end-roll

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <fstream>
+#include <regex>
 
 using namespace ProgramTest;
 
@@ -117,9 +118,12 @@ TEST_F(SoundFieldProgramCommands, TheDemoWritesEveryResultAndPrintsWhereEachInpu
 	// The scene's source circles once: in the 7.1 direct output, each quarter of its circle
 	// is loudest at a different pair of speakers than the quarter before.
 	EXPECT_NE(Table.find("direct, order 3, to 7.1 (direct-7.1.wav)"), std::string::npos);
-	EXPECT_NE(Table.find("input           seconds     FL   FR   FC  LFE   BL   BR   SL   SR"), std::string::npos);
+	EXPECT_NE(Table.find("input           seconds     FL   FR   FC  LFE   BL   BR   SL   SR   peak   LUFS"), std::string::npos);
 	EXPECT_NE(Table.find("source 180-270  3.6-4.2"), std::string::npos);
 	EXPECT_NE(Table.find("bed LFE         0.9-1.2      -    -"), std::string::npos);
+	// Each file's peak and loudness close its table; the bed's 0.3 s turns are too short to gate.
+	EXPECT_TRUE(std::regex_search(Table, std::regex(R"(bed FL +0\.0-0\.3 .* -1\d\.\d +-\n)"))) << Table;
+	EXPECT_TRUE(std::regex_search(Table, std::regex(R"(whole file +0\.0-4\.8 .* -\d+\.\d +-\d+\.\d\n)"))) << Table;
 
 	// The carried packets are what was decoded: decoding the saved scene again gives the file,
 	// but for FC and LFE, which carry the bed's own FC and LFE around the soundfield.

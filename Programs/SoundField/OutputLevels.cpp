@@ -1,0 +1,84 @@
+#include "OutputLevels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+FLeveledOutput::FLeveledOutput(const std::string& InPath, const FAudioOutputFormat& Format, const FLevelPass& InPass)
+	: Path(InPath), Pass(InPass), NumChannels(Format.NumChannels), Bits(Format.Bits),
+	  Peaks(static_cast<std::size_t>(Format.NumChannels), 0.0), SumsOfSquares(static_cast<std::size_t>(Format.NumChannels), 0.0)
+{
+	if (!Pass.bMeasuring)
+	{
+		Writer.emplace(Path, Format);
+	}
+	if (Format.Speakers != nullptr)
+	{
+		Loudness = std::make_unique<FLoudnessMeter>(*Format.Speakers, Format.SampleRate);
+	}
+}
+
+void FLeveledOutput::WriteFrames(const AlignedFloatBuffer& Block)
+{
+	const AlignedFloatBuffer* Out = &Block;
+	if (Pass.Gain != 1.0)
+	{
+		const float Gain = static_cast<float>(Pass.Gain);
+		Scaled.Reset();
+		Scaled.AddUninitialized(Block.Num());
+		std::transform(Block.GetData(), Block.GetData() + Block.Num(), Scaled.GetData(), [Gain](float Sample) { return Sample * Gain; });
+		Out = &Scaled;
+	}
+	const int32 NumBlockFrames = Out->Num() / NumChannels;
+	const float* Samples = Out->GetData();
+	for (int32 Index = 0; Index < NumBlockFrames * NumChannels; ++Index)
+	{
+		const double Magnitude = std::fabs(static_cast<double>(Samples[Index]));
+		double& Peak = Peaks[static_cast<std::size_t>(Index % NumChannels)];
+		Peak = std::max(Peak, Magnitude);
+		SumsOfSquares[static_cast<std::size_t>(Index % NumChannels)] += Magnitude * Magnitude;
+		NumClipped += Magnitude > 1.0 ? 1 : 0;
+	}
+	NumFrames += NumBlockFrames;
+	if (Loudness)
+	{
+		Loudness->AddFrames(Samples, NumBlockFrames);
+	}
+	if (Writer)
+	{
+		Writer->WriteFrames(*Out);
+	}
+}
+
+void FLeveledOutput::Commit()
+{
+	if (!Writer)
+	{
+		return;
+	}
+	Writer->Commit();
+	if (Bits != 32 && NumClipped > 0)
+	{
+		const double PeakDecibels = AmplitudeToDecibels(GetPeak());
+		std::fprintf(stderr,
+			"soundfield: warning: %lld of %lld samples of '%s' clipped at full scale (peak %+.1f dBFS); "
+			"--normalize or --gain %.1f avoids it\n",
+			static_cast<long long>(NumClipped), static_cast<long long>(NumFrames * NumChannels), Path.c_str(),
+			PeakDecibels, -std::ceil(PeakDecibels * 10.0) / 10.0);
+	}
+}
+
+double FLeveledOutput::GetPeak() const
+{
+	return Peaks.empty() ? 0.0 : *std::max_element(Peaks.begin(), Peaks.end());
+}
+
+double FLeveledOutput::GetRms(int32 Channel) const
+{
+	return NumFrames > 0 ? std::sqrt(SumsOfSquares[Channel] / static_cast<double>(NumFrames)) : 0.0;
+}
+
+double FLeveledOutput::GetIntegratedLoudness() const
+{
+	return Loudness ? Loudness->GetIntegratedLoudness() : AmplitudeToDecibels(0.0);
+}
