@@ -184,4 +184,30 @@ namespace Bench::Plain
 			}
 		}
 	}
+
+	void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out)
+	{
+		const int32 NumChannels = (Order + 1) * (Order + 1);
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			const float* X = In + static_cast<int64>(Frame) * NumChannels;
+			float* Y = Out + static_cast<int64>(Frame) * NumChannels;
+			Y[0] = X[0];
+			for (int32 Degree = 1; Degree <= Order; ++Degree)
+			{
+				const int32 Size = 2 * Degree + 1;
+				const int32 First = Degree * Degree;
+				const float* Block = Columns + Degree * (4 * Degree * Degree - 1) / 3;
+				for (int32 Row = 0; Row < Size; ++Row)
+				{
+					float Sum = Block[Row] * X[First];
+					for (int32 Column = 1; Column < Size; ++Column)
+					{
+						Sum = Sum + Block[Column * Size + Row] * X[First + Column];
+					}
+					Y[First + Row] = Sum;
+				}
+			}
+		}
+	}
 }

@@ -46,4 +46,10 @@ namespace Bench::Plain
 	// An array of floats saved or loaded one value at a time through the archive: the array's
 	// archive form as it was before its bulk transfer.
 	void SerializeFloatsOneByOne(FArchive& Ar, TArray<float, TAlignedHeapAllocator<16>>& Array);
+
+	// Rotation of NumFrames frames of order Order by the block matrices of floats in Columns
+	// (each degree's block column after column), frame by frame: each sample its degree's
+	// products summed from the degree's first channel up in single precision; channel 0 copied.
+	// Out must not overlap In.
+	void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
 }

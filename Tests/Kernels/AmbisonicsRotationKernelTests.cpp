@@ -65,3 +65,39 @@ TEST_P(AmbisonicsRotationKernel, EveryOrderMatchesThePlainLoopApartAndInPlace)
 	}
 	EXPECT_EQ(NumCases, 6 * 28 * 2);
 }
+
+TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
+{
+	int NumCases = 0;
+	for (int Order = 0; Order <= 5; ++Order)
+	{
+		for (int SpecialEvery : {0, 7})
+		{
+			FTestNumbers Numbers(900 + NumCases);
+			const std::vector<float> Left = Numbers.Fill(NumColumnFloats, SpecialEvery);
+			const std::vector<float> Right = Numbers.Fill(286, SpecialEvery);
+			// Column j of each degree's product block is Left's block applied to Right's column j.
+			std::vector<float> Expected(286);
+			Expected[0] = Left[0] * Right[0];
+			for (int L = 1; L <= Order; ++L)
+			{
+				const int Size = 2 * L + 1, Offset = Reference::RotationBlockOffset(L);
+				for (int Column = 0; Column < Size; ++Column)
+				{
+					// One frame of order L whose degree-L samples are the column; lower degrees 0.
+					std::vector<float> Frame((L + 1) * (L + 1), 0.0f);
+					std::copy_n(Right.begin() + Offset + Column * Size, Size, Frame.begin() + L * L);
+					const std::vector<float> Rotated = Reference::AmbisonicsRotated(Frame, 1, L, Left.data());
+					std::copy_n(Rotated.begin() + L * L, Size, Expected.begin() + Offset + Column * Size);
+				}
+			}
+			const size_t NumElements = size_t(Reference::RotationBlockOffset(Order + 1));
+			FPlacedArray Output(NumElements, NumCases % 5);
+			Kernels().AmbisonicsMultiply(Order, Left.data(), Right.data(), Output.Data);
+			ASSERT_TRUE(SameBitsEverywhere(Expected.data(), Output.Data, NumElements)) << "order " << Order;
+			ASSERT_TRUE(Output.GuardsIntact()) << "order " << Order;
+			++NumCases;
+		}
+	}
+	EXPECT_EQ(NumCases, 12);
+}

@@ -11,7 +11,6 @@ using namespace RotationTesting;
 
 namespace
 {
-	constexpr int StepFrames = FAmbisonicsRotator::TurnStepFrames;
 
 	// The energy of a rotated unit plane wave may differ from 1 per degree by no more than this
 	// (every step's matrix is a proper rotation rounded to float, and its sums are rounded).
@@ -63,7 +62,10 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
 			FAmbisonicsRotator Rotator;
 			ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), 36, Start, End));
 
-			const double StepRadians = Case.TurnDegrees * std::numbers::pi / 180.0 * StepFrames / Case.NumFrames;
+			// A step turns by at most MaxTurnStepDegrees, or lasts MinTurnStepFrames frames.
+			const double TurnRadians = Case.TurnDegrees * std::numbers::pi / 180.0;
+			const double StepRadians = std::max(FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0,
+				TurnRadians * FAmbisonicsRotator::MinTurnStepFrames / Case.NumFrames);
 			for (int Frame = 0; Frame < Case.NumFrames; ++Frame)
 			{
 				const float* Y = Out.data() + Frame * 36;
@@ -74,7 +76,7 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
 				const FQuat Other = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], -Case.TurnDegrees * Fraction), Start);
 				const double Miss = std::min(AngleBetween(Heard, Turned(Exact, UnitVector(D))),
 					Case.TurnDegrees == 180.0 ? AngleBetween(Heard, Turned(Other, UnitVector(D))) : 10.0);
-				ASSERT_LE(Miss, 0.5 * StepRadians + 1e-5)
+				ASSERT_LE(Miss, 0.5 * StepRadians + 2e-5)
 					<< Case.TurnDegrees << "° over " << Case.NumFrames << " frames, frame " << Frame;
 				const std::vector<float> Expected = GainsOf(DirectionOf(Heard), 5);
 				for (int L = 0; L <= 5; ++L)
@@ -141,8 +143,9 @@ TEST(AmbisonicsRotator, InPlaceGivesTheBitsOfASeparateOutput)
 	}
 }
 
-// Two blocks that meet at an orientation continue one turn: the second starts where the first was
-// heading, so one block of twice the length about the same axis gives the same steps.
+// Two blocks that meet at an orientation continue one turn: a plane wave moves on by at most one
+// step from frame to frame, also from the last frame of the first block to the first of the
+// second, and never back.
 TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
 {
 	std::mt19937 Random(11);
@@ -150,16 +153,34 @@ TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
 	const FVector3 Axis = UnitVector(RandomDirection(Random));
 	const FQuat Middle = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], 40.0), Start);
 	const FQuat End = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], 80.0), Start);
-	const AlignedFloatBuffer In = TestSupport::RandomBuffer(512 * 16, 3);
-	std::vector<float> Whole(In.Num()), Halves(In.Num());
+	// A wave that Start turns to a direction at right angles to the axis moves by the whole turn.
+	FVector3 Across = UnitVector(RandomDirection(Random));
+	const double Along = Across[0] * Axis[0] + Across[1] * Axis[1] + Across[2] * Axis[2];
+	Across = {Across[0] - Along * Axis[0], Across[1] - Along * Axis[1], Across[2] - Along * Axis[2]};
+	const FVector3 D = Turned(Conjugate(Start), Across);
+	const std::vector<float> In = RepeatedFrames(GainsOf(DirectionOf(D), 3), 512);
+	std::vector<float> Out(In.size());
 	FAmbisonicsRotator Rotator;
-	Rotator.Rotate(In.GetData(), In.Num(), Whole.data(), In.Num(), 16, Start, End);
-	Rotator.Rotate(In.GetData(), In.Num() / 2, Halves.data(), In.Num() / 2, 16, Start, Middle);
-	Rotator.Rotate(In.GetData() + In.Num() / 2, In.Num() / 2, Halves.data() + In.Num() / 2, In.Num() / 2, 16, Middle, End);
-	for (int Sample = 0; Sample < In.Num(); ++Sample)
+	const int Half = int(In.size()) / 2;
+	Rotator.Rotate(In.data(), Half, Out.data(), Half, 16, Start, Middle);
+	Rotator.Rotate(In.data() + Half, Half, Out.data() + Half, Half, 16, Middle, End);
+
+	// Steps of whole frames: neighbouring steps' middles are up to one frame's turn further apart.
+	const double StepRadians = FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0
+		+ 40.0 / 256 * std::numbers::pi / 180.0;
+	const FVector3 Initial = Turned(Start, D);
+	double Travelled = 0.0;
+	for (int Frame = 1; Frame < 512; ++Frame)
 	{
-		ASSERT_NEAR(Whole[Sample], Halves[Sample], 1e-5) << "sample " << Sample;
+		const float* Previous = Out.data() + (Frame - 1) * 16;
+		const float* Current = Out.data() + Frame * 16;
+		const FVector3 From = {Previous[3], Previous[1], Previous[2]}, To = {Current[3], Current[1], Current[2]};
+		ASSERT_LE(AngleBetween(From, To), StepRadians + 1e-5) << "frame " << Frame;
+		const double Now = AngleBetween(Initial, To);
+		ASSERT_GE(Now, Travelled - 1e-5) << "frame " << Frame;
+		Travelled = Now;
 	}
+	EXPECT_NEAR(Travelled, 80.0 * std::numbers::pi / 180.0 - 1.0 / 512 * 80.0 * std::numbers::pi / 180.0, 0.5 * StepRadians + 1e-5);
 }
 
 TEST(AmbisonicsRotator, PacketTurnsFromItsPreviousRotationToItsRotation)
@@ -209,4 +230,42 @@ TEST(AmbisonicsRotator, SteadyAndTurningBlocksAllocateNothing)
 	}
 	EXPECT_EQ(Counter.Allocations(), 0u);
 	EXPECT_EQ(Counter.Frees(), 0u);
+}
+
+// The rotator's matrices are the exact rotation also where its factors Rz · Ry · Rz degenerate:
+// no tilt (β = 0: only the sum of the two turns about z is fixed), a half turn of z (β = π) and
+// tilts near both.
+TEST(AmbisonicsRotator, ItsMatricesAreTheExactRotationAlsoWhereTheFactorsDegenerate)
+{
+	std::mt19937 Random(14);
+	std::vector<FQuat> Cases = {FQuat::Identity, AboutAxis(0, 0, 1, 37.0), AboutAxis(0, 0, 1, 180.0),
+		AboutAxis(1, 0, 0, 180.0), AboutAxis(0, 1, 0, 180.0), AboutAxis(0.6, 0.8, 0, 180.0),
+		FQuat(0, 0, 0, -1), AboutAxis(1, 0, 0, 1e-7), AboutAxis(0.6, 0.8, 0, 180.0 - 1e-7),
+		Multiply(AboutAxis(0, 0, 1, 50.0), AboutAxis(0, 1, 0, 1e-9)),
+		Multiply(AboutAxis(0, 0, 1, -120.0), AboutAxis(1, 0, 0, 179.9999999))};
+	for (int Trial = 0; Trial < 50; ++Trial)
+	{
+		Cases.push_back(RandomOrientation(Random));
+	}
+	for (const FQuat& Q : Cases)
+	{
+		// Frame c: a unit signal in channel c; rotated, it is column c of the matrix.
+		std::vector<float> In(36 * 36, 0.0f);
+		for (int Channel = 0; Channel < 36; ++Channel)
+		{
+			In[Channel * 36 + Channel] = 1.0f;
+		}
+		std::vector<float> Out(In.size());
+		FAmbisonicsRotator Rotator;
+		ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), 36, Q, Q));
+		const FAmbisonicsRotationMatrix Exact = MatrixOf(Q);
+		for (int Column = 0; Column < 36; ++Column)
+		{
+			for (int Row = 0; Row < 36; ++Row)
+			{
+				ASSERT_NEAR(Out[Column * 36 + Row], Exact.Get(Row, Column), 2e-6)
+					<< "quaternion " << Q.X << " " << Q.Y << " " << Q.Z << " " << Q.W << ", row " << Row << " column " << Column;
+			}
+		}
+	}
 }

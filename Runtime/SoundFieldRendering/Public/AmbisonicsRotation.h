@@ -71,13 +71,15 @@ private:
 //  - Otherwise the block turns along the shortest path (slerp) from R(Start), at its first
 //    frame, towards R(End): frame f is at fraction f / NumFrames of the way, so the last frame is
 //    one frame short of End, where the next block, starting at End, goes on. The frames are cut
-//    into steps of TurnStepFrames; every step is rotated by the true rotation of its middle
-//    frame (each step's matrix is rebuilt), so every frame is rotated by a proper rotation and
-//    keeps its energy. Mid-block energy does not sag as in a blend of two matrices.
-//  - Arithmetic: matrices in double, rounded to float once per step; each output sample is the
-//    single-precision sum of its degree's products, taken in ascending channel, each product
-//    and sum rounded (never fused). Rotated samples are within about (2l + 1) · 2^-24 of the
-//    exact rotation of the same step, relative to the degree's level.
+//    into equal steps (see MaxTurnStepDegrees); every step is rotated by the true rotation of
+//    its middle frame (each step's matrix is rebuilt), so every frame is rotated by a proper
+//    rotation and keeps its energy, and is within half a step of the exact slerp. Mid-block
+//    energy does not sag as in a blend of two matrices.
+//  - Arithmetic: each matrix is built in single precision from angles in double (X(α)·J·X(β)·
+//    J·X(γ), Pinchon and Hoggan 2007), its elements within about 1e-6 of the exact ones; each
+//    output sample is the single-precision sum of its degree's products, taken in ascending
+//    channel, each product and sum rounded (never fused). Channel 0 is copied. The energy of a
+//    frame, per degree, stays within 2e-6 of the input's.
 // Real-time: never allocates (RotatePacket only when it must enlarge the output's storage),
 // takes no lock, writes no log; one thread at a time per object. Keep one object per stream:
 // it keeps the matrix of the last orientation, so a block at an unchanged orientation builds
@@ -85,8 +87,10 @@ private:
 class SOUNDFIELDRENDERING_API FAmbisonicsRotator
 {
 public:
-	// Frames per step of a turn: the rotation changes every TurnStepFrames frames.
-	static constexpr int32 TurnStepFrames = 16;
+	// A turn is taken in equal steps of at most MaxTurnStepDegrees, unless the steps would then
+	// be shorter than MinTurnStepFrames frames (a turn faster than that per so many frames).
+	static constexpr double MaxTurnStepDegrees = 1.0;
+	static constexpr int32 MinTurnStepFrames = 4;
 
 	FAmbisonicsRotator();
 

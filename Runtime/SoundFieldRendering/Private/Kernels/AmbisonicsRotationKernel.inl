@@ -1,43 +1,56 @@
-// Rotation of ambisonic frames of orders 0 to 5 by block-diagonal matrices in single precision.
-// Sample m of degree l: the product of column 0 of its block with the degree's first sample,
-// then the products of columns 1 to 2l added in turn, each product and sum rounded to float
-// (never fused). Channel 0 is copied. A degree's samples of a frame are all read before its
-// results are stored, so Out may be In.
+// Rotation of ambisonic frames of orders 0 to 5 by block-diagonal matrices in single precision,
+// and the product of two such matrices. Output row m of degree l: the product of column 0 of the
+// degree's block with the degree's first input, then the products of columns 1 to 2l added in
+// turn, each product and sum rounded to float (never fused). A degree's inputs of a frame are all
+// read before its results are stored, so Out may be In.
 
 // Vectors for the 2l + 1 rows of a degree's column: one of 4, 8 or 16 lanes, or several of the
 // level's widest.
 template <int32 Degree>
 constexpr int32 DegreeLanes = Degree == 1 ? 4 : Degree <= 3 ? (MaxLanes < 8 ? MaxLanes : 8) : MaxLanes;
 
-// Frames taken a degree at a time, so that the degree's columns stay in registers.
-constexpr int32 AmbisonicsRotationTileFrames = 64;
+// The first Count lanes of Value stored at Destination: masked where the level has 16-lane masks,
+// otherwise as StorePartial stores them.
+template <int32 Count, typename V>
+SFR_KERNEL_INLINE void StoreRows(float* Destination, const V& Value)
+{
+#if defined(__AVX512F__) && !defined(__clang__)
+	if constexpr (sizeof(V) == 64 && Count < 16)
+	{
+		__builtin_ia32_storeups512_mask(Destination, Value, static_cast<unsigned short>((1u << Count) - 1));
+		return;
+	}
+#endif
+	StorePartial<Count>(Destination, Value);
+}
 
+// NumVectors vectors of the degree's 2l + 1 values, Stride floats apart from In and Out, each
+// multiplied by the degree's block (Block: column after column, whole vectors readable past the
+// last). The block's columns stay in registers across the vectors.
 template <int32 Degree>
-SFR_KERNEL_INLINE void RotateDegree(int32 NumFrames, int32 NumChannels, const float* Columns, const float* In, float* Out)
+SFR_KERNEL_INLINE void RotateDegree(int32 NumVectors, int64 Stride, const float* Block, const float* In, float* Out)
 {
 	constexpr int32 Size = 2 * Degree + 1;
 	constexpr int32 Lanes = DegreeLanes<Degree>;
-	constexpr int32 NumVectors = (Size + Lanes - 1) / Lanes;
-	constexpr int32 LastRows = Size - (NumVectors - 1) * Lanes;
-	constexpr int32 First = Degree * Degree;
-	constexpr int32 Offset = Degree * (4 * Degree * Degree - 1) / 3;
+	constexpr int32 NumParts = (Size + Lanes - 1) / Lanes;
+	constexpr int32 LastRows = Size - (NumParts - 1) * Lanes;
 	using V = TVec<Lanes>;
-	V Column[Size][NumVectors];
+	V Column[Size][NumParts];
 #pragma GCC unroll 11
 	for (int32 N = 0; N < Size; ++N)
 	{
 #pragma GCC unroll 3
-		for (int32 Part = 0; Part < NumVectors; ++Part)
+		for (int32 Part = 0; Part < NumParts; ++Part)
 		{
-			Column[N][Part] = LoadVector<V>(Columns + Offset + N * Size + Part * Lanes);
+			Column[N][Part] = LoadVector<V>(Block + N * Size + Part * Lanes);
 		}
 	}
-	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	for (int32 Vector = 0; Vector < NumVectors; ++Vector)
 	{
-		const float* X = In + static_cast<int64>(Frame) * NumChannels + First;
-		V Sum[NumVectors];
+		const float* X = In + Vector * Stride;
+		V Sum[NumParts];
 #pragma GCC unroll 3
-		for (int32 Part = 0; Part < NumVectors; ++Part)
+		for (int32 Part = 0; Part < NumParts; ++Part)
 		{
 			Sum[Part] = Column[0][Part] * SplatFloat<Lanes>(X[0]);
 		}
@@ -46,24 +59,65 @@ SFR_KERNEL_INLINE void RotateDegree(int32 NumFrames, int32 NumChannels, const fl
 		{
 			const V Sample = SplatFloat<Lanes>(X[N]);
 #pragma GCC unroll 3
-			for (int32 Part = 0; Part < NumVectors; ++Part)
+			for (int32 Part = 0; Part < NumParts; ++Part)
 			{
 				Sum[Part] = Sum[Part] + Column[N][Part] * Sample;
 			}
 		}
-		float* Y = Out + static_cast<int64>(Frame) * NumChannels + First;
+		float* Y = Out + Vector * Stride;
 #pragma GCC unroll 3
-		for (int32 Part = 0; Part + 1 < NumVectors; ++Part)
+		for (int32 Part = 0; Part + 1 < NumParts; ++Part)
 		{
 			StoreVector(Y + Part * Lanes, Sum[Part]);
 		}
-		StorePartial<LastRows>(Y + (NumVectors - 1) * Lanes, Sum[NumVectors - 1]);
+		StoreRows<LastRows>(Y + (NumParts - 1) * Lanes, Sum[NumParts - 1]);
 	}
 }
 
-// NumFrames frames of (Order + 1)² samples (Order 0 to 5). Columns: degree l's block at
-// Σ (2k + 1)² over k < l, column after column (column n: the 2l + 1 rows of input channel n of
-// the degree), followed by at least 16 readable floats.
+// Degree l's block among the blocks: Σ (2k + 1)² over k < l.
+constexpr int32 BlockOffsetOf(int32 Degree)
+{
+	return Degree * (4 * Degree * Degree - 1) / 3;
+}
+
+template <int32 Value>
+struct TDegree
+{
+	static constexpr int32 value = Value;
+};
+
+// Every degree from 1 to Order, as a TDegree.
+template <typename FDegreeCall>
+SFR_KERNEL_INLINE void ForEachDegree(int32 Order, FDegreeCall&& Call)
+{
+	if (Order >= 1)
+	{
+		Call(TDegree<1>{});
+	}
+	if (Order >= 2)
+	{
+		Call(TDegree<2>{});
+	}
+	if (Order >= 3)
+	{
+		Call(TDegree<3>{});
+	}
+	if (Order >= 4)
+	{
+		Call(TDegree<4>{});
+	}
+	if (Order >= 5)
+	{
+		Call(TDegree<5>{});
+	}
+}
+
+// Frames taken a degree at a time within a tile, so that each degree's columns are loaded once
+// per tile.
+constexpr int32 AmbisonicsRotationTileFrames = 64;
+
+// NumFrames frames of (Order + 1)² samples (Order 0 to 5); channel 0 is copied. Columns: every
+// degree's block (BlockOffsetOf), column after column, followed by at least 16 readable floats.
 void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out)
 {
 	const int32 NumChannels = (Order + 1) * (Order + 1);
@@ -77,25 +131,27 @@ void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const 
 		{
 			TileOut[static_cast<int64>(Frame) * NumChannels] = TileIn[static_cast<int64>(Frame) * NumChannels];
 		}
-		if (Order >= 1)
-		{
-			RotateDegree<1>(NumTileFrames, NumChannels, Columns, TileIn, TileOut);
-		}
-		if (Order >= 2)
-		{
-			RotateDegree<2>(NumTileFrames, NumChannels, Columns, TileIn, TileOut);
-		}
-		if (Order >= 3)
-		{
-			RotateDegree<3>(NumTileFrames, NumChannels, Columns, TileIn, TileOut);
-		}
-		if (Order >= 4)
-		{
-			RotateDegree<4>(NumTileFrames, NumChannels, Columns, TileIn, TileOut);
-		}
-		if (Order >= 5)
-		{
-			RotateDegree<5>(NumTileFrames, NumChannels, Columns, TileIn, TileOut);
-		}
+		ForEachDegree(Order,
+			[&](auto Degree)
+			{
+				constexpr int32 L = decltype(Degree)::value;
+				RotateDegree<L>(NumTileFrames, NumChannels, Columns + BlockOffsetOf(L), TileIn + L * L, TileOut + L * L);
+			});
 	}
+}
+
+// The block product Out = Left · Right of degrees 0 to Order, all three column after column
+// (Left followed by at least 16 readable floats): column j of Out's degree-l block is Left's
+// block applied to column j of Right's, as AmbisonicsRotate applies it to a frame; degree 0 is
+// Left · Right in single precision. Out must not overlap Left or Right.
+void AmbisonicsMultiply(int32 Order, const float* Left, const float* Right, float* Out)
+{
+	Out[0] = Left[0] * Right[0];
+	ForEachDegree(Order,
+		[&](auto Degree)
+		{
+			constexpr int32 L = decltype(Degree)::value;
+			constexpr int32 Offset = BlockOffsetOf(L);
+			RotateDegree<L>(2 * L + 1, 2 * L + 1, Left + Offset, Right + Offset, Out + Offset);
+		});
 }

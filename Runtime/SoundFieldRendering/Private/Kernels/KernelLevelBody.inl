@@ -32,5 +32,6 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&FoaRotate,
 		&FoaRotateGliding,
 		&AmbisonicsRotate,
+		&AmbisonicsMultiply,
 	};
 }

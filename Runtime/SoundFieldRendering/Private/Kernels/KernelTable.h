@@ -56,6 +56,11 @@ namespace SoundFieldRendering
 		// channel in single precision, never fused; channel 0 copied. Out is In or does not
 		// overlap it.
 		void (*AmbisonicsRotate)(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
+
+		// The block product Out = Left · Right of degrees 0 to Order (AmbisonicsRotationKernel.inl),
+		// blocks column after column: each column of Out's block the rotation of Right's column by
+		// Left's block, as AmbisonicsRotate rotates a frame. Out overlaps neither.
+		void (*AmbisonicsMultiply)(int32 Order, const float* Left, const float* Right, float* Out);
 	};
 
 	namespace Kernels::Baseline

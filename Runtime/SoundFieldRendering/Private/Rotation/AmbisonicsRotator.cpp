@@ -5,9 +5,11 @@
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/RotationColumns.h"
 #include "Rotation/RotationQuaternion.h"
-#include "Rotation/SphericalHarmonicRotation.h"
+#include "Rotation/RotationTurn.h"
+#include "Rotation/ZyzRotationColumns.h"
+
+#include <numbers>
 
 using namespace SoundFieldRendering;
 
@@ -20,12 +22,7 @@ namespace
 		return OrderOfChannelCount(NumChannels) >= 0;
 	}
 
-	void BuildColumns(const FQuat& Unit, int32 Order, float* OutColumns)
-	{
-		double Blocks[FAmbisonicsRotationMatrix::MaxNumBlockElements];
-		BuildRotationBlocks(RotationOfUnitQuaternion(Unit.X, Unit.Y, Unit.Z, Unit.W), Order, Blocks);
-		ToRotationColumns(Blocks, Order, OutColumns);
-	}
+	constexpr double MaxStepRadians = FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0;
 }
 
 FAmbisonicsRotator::FAmbisonicsRotator() = default;
@@ -83,13 +80,15 @@ bool FAmbisonicsRotator::RotateChecked(const float* InFrames, float* OutFrames, 
 		RotateFrames(NumFrames, Order, SteadyMatrix, InFrames, OutFrames);
 		return bStartUnit && bEndUnit;
 	}
-	// Each step of TurnStepFrames frames by the rotation of its middle frame, at fraction
-	// f / NumFrames of the turn for frame f.
-	for (int32 First = 0; First < NumFrames; First += TurnStepFrames)
+	// Each step by the rotation of its middle frame, at fraction f / NumFrames of the turn for
+	// frame f.
+	const int32 NumSteps = NumTurnSteps(Turn, NumFrames, MaxStepRadians, MinTurnStepFrames);
+	for (int32 Step = 0; Step < NumSteps; ++Step)
 	{
-		const int32 NumStepFrames = NumFrames - First < TurnStepFrames ? NumFrames - First : TurnStepFrames;
+		const int32 First = FirstFrameOfStep(Step, NumSteps, NumFrames);
+		const int32 NumStepFrames = FirstFrameOfStep(Step + 1, NumSteps, NumFrames) - First;
 		const double Middle = First + 0.5 * (NumStepFrames - 1);
-		BuildColumns(OrientationAlong(Turn, Middle / NumFrames), Order, StepMatrix);
+		BuildZyzRotationColumns(OrientationAlong(Turn, Middle / NumFrames), Order, StepMatrix);
 		const int64 Offset = static_cast<int64>(First) * NumChannelsOfOrder(Order);
 		RotateFrames(NumStepFrames, Order, StepMatrix, InFrames + Offset, OutFrames + Offset);
 	}
@@ -102,7 +101,7 @@ void FAmbisonicsRotator::UseSteadyMatrix(const FQuat& Rotation, int32 Order)
 	{
 		return;
 	}
-	BuildColumns(Rotation, Order, SteadyMatrix);
+	BuildZyzRotationColumns(Rotation, Order, SteadyMatrix);
 	SteadyRotation = Rotation;
 	SteadyOrder = Order;
 }

@@ -17,7 +17,8 @@ namespace SoundFieldRendering
 		}
 
 		// The factors u, v and w of element (m, n) of degree l (Ivanic and Ruedenberg 1996,
-		// Table 1, with the 1998 corrections), computed once when the library loads.
+		// Table 1, with the 1998 corrections), computed once, at the first build (when the
+		// library loads: the rotation's static tables are built then).
 		struct FRecursionFactors
 		{
 			double U, V, W;
@@ -48,7 +49,11 @@ namespace SoundFieldRendering
 			}
 		};
 
-		const FRecursionTable RecursionTable;
+		const FRecursionTable& GetRecursionTable()
+		{
+			static const FRecursionTable Table;
+			return Table;
+		}
 
 		// The recursion's P(i, a, b) for degree l from the order-1 block R1 and the degree l − 1
 		// block Previous.
@@ -120,7 +125,7 @@ namespace SoundFieldRendering
 		{
 			const double* Previous = OutBlocks + FAmbisonicsRotationMatrix::BlockOffset(L - 1);
 			double* Block = OutBlocks + FAmbisonicsRotationMatrix::BlockOffset(L);
-			const FRecursionFactors* Factors = RecursionTable.Factors + FAmbisonicsRotationMatrix::BlockOffset(L);
+			const FRecursionFactors* Factors = GetRecursionTable().Factors + FAmbisonicsRotationMatrix::BlockOffset(L);
 			for (int32 M = -L; M <= L; ++M)
 			{
 				for (int32 N = -L; N <= L; ++N)

@@ -1,0 +1,47 @@
+#include "Rotation/RotationTurn.h"
+
+#include "Rotation/RotationQuaternion.h"
+
+#include <cmath>
+
+namespace SoundFieldRendering
+{
+	namespace
+	{
+		using FQuat = Vy::Math::TQuat<double>;
+	}
+
+	FTurn MakeTurn(const FQuat& Start, const FQuat& End)
+	{
+		// The difference End ⊗ Start⁻¹, taken with a non-negative scalar part: the shorter way.
+		FQuat Difference = Multiply(End, FQuat(-Start.X, -Start.Y, -Start.Z, Start.W));
+		if (Difference.W < 0.0)
+		{
+			Difference = FQuat(-Difference.X, -Difference.Y, -Difference.Z, -Difference.W);
+		}
+		const double Sine = std::sqrt(Difference.X * Difference.X + Difference.Y * Difference.Y + Difference.Z * Difference.Z);
+		FTurn Turn{Start, {0.0, 0.0, 1.0}, 2.0 * std::atan2(Sine, Difference.W)};
+		if (Sine > 0.0)
+		{
+			Turn.Axis[0] = Difference.X / Sine;
+			Turn.Axis[1] = Difference.Y / Sine;
+			Turn.Axis[2] = Difference.Z / Sine;
+		}
+		return Turn;
+	}
+
+	FQuat OrientationAlong(const FTurn& Turn, double Fraction)
+	{
+		const double Half = 0.5 * Turn.Angle * Fraction;
+		const double Sine = std::sin(Half);
+		const FQuat Step(Turn.Axis[0] * Sine, Turn.Axis[1] * Sine, Turn.Axis[2] * Sine, std::cos(Half));
+		return Multiply(Step, Turn.Start);
+	}
+
+	int32 NumTurnSteps(const FTurn& Turn, int32 NumFrames, double MaxStepRadians, int32 MinStepFrames)
+	{
+		const int32 MostSteps = NumFrames > MinStepFrames ? NumFrames / MinStepFrames : 1;
+		const double Steps = std::ceil(Turn.Angle / MaxStepRadians);
+		return Steps < 1.0 ? 1 : Steps > MostSteps ? MostSteps : static_cast<int32>(Steps);
+	}
+}
