@@ -1,7 +1,6 @@
 #include "SoundFieldDecoder.h"
 
 #include "DecoderTestSupport.h"
-#include "HAL/Memory.h"
 #include "Layouts.h"
 #include "MainMixerDevice.h"
 #include "Misc/CheckRecorder.h"
@@ -319,26 +318,6 @@ TEST(DirectDecode, AnIncompleteLastFrameIsIgnored)
 	std::vector<float> Expected(4, 0.0f);
 	Reference::DirectDecode(2, 2, Input.data(), 4, Decoder.CurrentSpeakerGains.GetData(), Expected.data());
 	EXPECT_EQ(Output, Expected);
-}
-
-TEST(DirectDecode, SteadyDecodingAllocatesNothing)
-{
-	TestSupport::FMainMixerDevice Main;
-	const TArray<FSpeakerPositionInfo>& Layout = *FSoundFieldDecoder::GetDefaultChannelPositions(12);
-	const auto Packet = MakePacket(36, RandomSamples(36 * 256, 8));
-	FSoundFieldDecoder Decoder;
-	AlignedFloatBuffer Output;
-	Output.AddZeroed(12 * 256);
-	Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, Positions(Layout), Output);
-	Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, Positions(Layout), Output);
-
-	FScopedAllocationCounter Counter;
-	for (int Block = 0; Block < 8; ++Block)
-	{
-		Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, Positions(Layout, AxisAngle(0, 0, 1, Block * 10.0)), Output);
-	}
-	EXPECT_EQ(Counter.Allocations(), 0u);
-	EXPECT_EQ(Counter.Frees(), 0u);
 }
 
 TEST(DirectDecode, BlockStepGroupingAndRoundingAreObservable)

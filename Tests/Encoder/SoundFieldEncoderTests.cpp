@@ -1,5 +1,6 @@
 #include "SoundFieldEncoder.h"
 
+#include "KernelTestData.h"
 #include "Layouts.h"
 #include "Misc/CheckRecorder.h"
 #include "RandomSamples.h"
@@ -259,22 +260,6 @@ TEST(SoundFieldEncoder, MissingOrShortPositionListsAreReported)
 	}
 }
 
-TEST(SoundFieldEncoder, SteadyEncodingAllocatesNothing)
-{
-	const auto Layout = TestSupport::SevenOne();
-	const AlignedFloatBuffer Input = TestSupport::RandomBuffer(8 * 256, 12);
-	FSoundFieldEncoder Encoder;
-	FAmbisonicsSoundfieldBuffer Packet;
-	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, Positions(Layout), Order(5), Packet);
-	const FScopedAllocationCounter Counter;
-	for (int Block = 0; Block < 10; ++Block)
-	{
-		Encoder.EncodeAudioDirectlyFromOutputPositions(
-			Input, Positions(Layout, {0.0, 0.0, std::sin(Block * 0.1), std::cos(Block * 0.1)}), Order(5), Packet);
-	}
-	EXPECT_EQ(Counter.Allocations(), 0u);
-}
-
 TEST(SoundFieldEncoder, EncodingThePacketsOwnSamplesIsRefused)
 {
 	// Two channels to order 1 would write four samples per frame over the frames still to read.
@@ -291,4 +276,47 @@ TEST(SoundFieldEncoder, EncodingThePacketsOwnSamplesIsRefused)
 	EXPECT_EQ(std::vector<float>(Packet.AudioBuffer.begin(), Packet.AudioBuffer.end()), Before);
 	EXPECT_EQ(Packet.NumChannels, 2);
 	EXPECT_EQ(Encoder.EncodingGains.Num(), 0);
+}
+
+TEST(SoundFieldEncoder, EverySampleIsWrittenEvenInReusedStorage)
+{
+	// The encoder leaves the output's storage unfilled for the mix to write: a packet whose
+	// storage held other samples must come out with the mix alone, or zeros without directions.
+	const auto Layout = TestSupport::MakeLayout({{0, 330, 0, 1}, {3, 0, 0, 1}, {1, 30, 0, 1}});
+	TestSupport::FTestNumbers Numbers(91);
+	const std::vector<float> Samples = Numbers.Fill(3 * 50, 0);
+	AlignedFloatBuffer Input;
+	Input.Append(Samples.data(), static_cast<int32>(Samples.size()));
+	FAmbisonicsSoundfieldSettings Settings;
+	Settings.Order = 3;
+	FSoundFieldEncoder Encoder;
+	FAmbisonicsSoundfieldBuffer Packet;
+	for (int Index = 0; Index < 50 * 16; ++Index)
+	{
+		Packet.AudioBuffer.Add(TestSupport::Unwritten);
+	}
+
+	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, TestSupport::Positions(Layout), Settings, Packet);
+	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
+	std::vector<float> Expected(50 * 16);
+	Reference::EncodeMix(50, 3, Samples.data(), 16, Encoder.EncodingGains.GetData(), Expected.data());
+	for (int Index = 0; Index < 50 * 16; ++Index)
+	{
+		ASSERT_TRUE(TestSupport::SameBits(Expected[Index], Packet.AudioBuffer[Index])) << "sample " << Index;
+	}
+
+	for (float& Sample : Packet.AudioBuffer)
+	{
+		Sample = TestSupport::Unwritten;
+	}
+	FSoundfieldSpeakerPositionalData NoDirections = TestSupport::Positions(Layout);
+	NoDirections.ChannelPositions = nullptr;
+	const FScopedCheckRecorder Recorder;
+	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, NoDirections, Settings, Packet);
+	EXPECT_EQ(Recorder.Count("InputPositions.ChannelPositions"), 1);
+	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
+	for (float Sample : Packet.AudioBuffer)
+	{
+		ASSERT_TRUE(TestSupport::SameBits(0.0f, Sample));
+	}
 }

@@ -3,7 +3,6 @@
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
 #include "Layouts.h"
-#include "Misc/CheckRecorder.h"
 #include "Reference/EncodeReference.h"
 #include "SoundFieldEncoder.h"
 
@@ -307,48 +306,5 @@ TEST_P(EncodeMixKernel, EncoderOutputIsTheBlockTimesItsGains)
 		{
 			ASSERT_TRUE(SameBits(Expected[Index], Packet.AudioBuffer[Index])) << "order " << Order << ", sample " << Index;
 		}
-	}
-}
-
-TEST(EncoderOutput, EverySampleIsWrittenEvenInReusedStorage)
-{
-	// The encoder leaves the output's storage unfilled for the mix to write: a packet whose
-	// storage held other samples must come out with the mix alone, or zeros without directions.
-	const auto Layout = TestSupport::MakeLayout({{0, 330, 0, 1}, {3, 0, 0, 1}, {1, 30, 0, 1}});
-	FTestNumbers Numbers(91);
-	const std::vector<float> Samples = Numbers.Fill(3 * 50, 0);
-	AlignedFloatBuffer Input;
-	Input.Append(Samples.data(), static_cast<int32>(Samples.size()));
-	FAmbisonicsSoundfieldSettings Settings;
-	Settings.Order = 3;
-	FSoundFieldEncoder Encoder;
-	FAmbisonicsSoundfieldBuffer Packet;
-	for (int Index = 0; Index < 50 * 16; ++Index)
-	{
-		Packet.AudioBuffer.Add(Unwritten);
-	}
-
-	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, TestSupport::Positions(Layout), Settings, Packet);
-	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
-	std::vector<float> Expected(50 * 16);
-	Reference::EncodeMix(50, 3, Samples.data(), 16, Encoder.EncodingGains.GetData(), Expected.data());
-	for (int Index = 0; Index < 50 * 16; ++Index)
-	{
-		ASSERT_TRUE(SameBits(Expected[Index], Packet.AudioBuffer[Index])) << "sample " << Index;
-	}
-
-	for (float& Sample : Packet.AudioBuffer)
-	{
-		Sample = Unwritten;
-	}
-	FSoundfieldSpeakerPositionalData NoDirections = TestSupport::Positions(Layout);
-	NoDirections.ChannelPositions = nullptr;
-	const FScopedCheckRecorder Recorder;
-	Encoder.EncodeAudioDirectlyFromOutputPositions(Input, NoDirections, Settings, Packet);
-	EXPECT_EQ(Recorder.Count("InputPositions.ChannelPositions"), 1);
-	ASSERT_EQ(Packet.AudioBuffer.Num(), 50 * 16);
-	for (float Sample : Packet.AudioBuffer)
-	{
-		ASSERT_TRUE(SameBits(0.0f, Sample));
 	}
 }

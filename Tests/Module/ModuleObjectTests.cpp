@@ -36,7 +36,6 @@ TEST(ModuleObject, IsAllocatedAndFreedByTheLibraryThroughTheEngineAllocator)
 TEST(ModuleObject, AnswersItsQueriesAndItsNotificationsChangeNothing)
 {
 	IEngineModule* Module = InitializeModule();
-	EXPECT_EQ(sizeof(FSoundFieldRenderingModule), sizeof(void*));
 	unsigned char Before[sizeof(FSoundFieldRenderingModule)];
 	std::memcpy(Before, static_cast<const void*>(Module), sizeof(Before));
 

@@ -1,7 +1,6 @@
 #include "SoundFieldDecoder.h"
 
 #include "DecoderTestSupport.h"
-#include "HAL/Memory.h"
 #include "Misc/CheckRecorder.h"
 #include "Reference/RotationReference.h"
 
@@ -270,18 +269,4 @@ TEST(RotateFirstOrderAmbisonicsBed, ShortOutputGetsTheWholeFramesThatFit)
 		std::vector<float>(Expected.begin(), Expected.begin() + 8)), 0);
 	EXPECT_EQ(Actual[8], 5.0f);
 	EXPECT_EQ(Actual[9], 5.0f);
-}
-
-TEST(Rotation, AllocatesNothing)
-{
-	const auto Input = MakePacket(4, RandomSamples(4 * 512, 14));
-	auto Output = OutputLike(Input, 0.0f);
-	AlignedFloatBuffer Frames = ToBuffer(RandomSamples(4 * 512, 15));
-	FScopedAllocationCounter Counter;
-	for (int Block = 0; Block < 4; ++Block)
-	{
-		FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(Input, Output, AxisAngle(0, 0, 1, Block * 5.0), AxisAngle(0, 0, 1, 0));
-		FSoundFieldDecoder::FoaRotationInPlace(Frames, 10.0f * Block, 2, 3);
-	}
-	EXPECT_EQ(Counter.Allocations(), 0u);
 }

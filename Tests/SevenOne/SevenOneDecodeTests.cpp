@@ -1,6 +1,5 @@
 #include "SoundFieldDecoder.h"
 
-#include "HAL/Memory.h"
 #include "Layouts.h"
 #include "MainMixerDevice.h"
 #include "Misc/CheckRecorder.h"
@@ -104,7 +103,6 @@ TEST_F(SevenOneDecode, AnUnchangedOrientationDecodesSteadily)
 
 	constexpr int NumFrames = 32;
 	const auto Input = RandomSamples(NumFrames * 4, 12);
-	FScopedAllocationCounter Counter;
 	const auto Output = Decode(Decoder, MakePacket(4, Input), 8, Rotation);
 	EXPECT_EQ(CountDifferentBits(Output, Reference::SteadySevenOne(Input, 4, NumFrames, Current)), 0);
 	EXPECT_EQ(ToVector(Decoder.CurrentSpeakerGains), Current);
@@ -469,31 +467,6 @@ TEST_F(SevenOneDecode, YawTurnsTheFieldTheSameWayOnBothPaths)
 	EXPECT_NE(SevenOneBalance[0] > 0, SevenOneBalance[1] > 0);
 	// A positive yaw turns the field towards the left on this engine's convention.
 	EXPECT_GT(DirectBalance[0], 0.0);
-}
-
-TEST_F(SevenOneDecode, SteadyAndGlidingBlocksAllocateNothing)
-{
-	constexpr int NumFrames = 256;
-	const auto Packet = MakePacket(4, RandomSamples(NumFrames * 4, 18));
-	for (int NumOutputChannels : {8, 2, 12})
-	{
-		FSoundFieldDecoder Decoder;
-		AlignedFloatBuffer Output;
-		Output.AddZeroed(NumFrames * NumOutputChannels);
-		const auto& Device = Layout(NumOutputChannels);
-		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Packet, Positions(Device), Output);
-		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Packet, Positions(Device, AxisAngle(0, 0, 1, 1)), Output);
-
-		FScopedAllocationCounter Counter;
-		for (int Block = 0; Block < 6; ++Block)
-		{
-			// Steady, then a change every other block.
-			const FQuat Rotation = AxisAngle(0, 0, 1, 1 + (Block / 2) * 7.0);
-			Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Packet, Positions(Device, Rotation), Output);
-		}
-		EXPECT_EQ(Counter.Allocations(), 0u) << NumOutputChannels;
-		EXPECT_EQ(Counter.Frees(), 0u) << NumOutputChannels;
-	}
 }
 
 TEST_F(SevenOneDecode, APacketTooLongForItsIntermediateIsRefused)

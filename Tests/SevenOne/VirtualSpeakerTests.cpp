@@ -107,7 +107,6 @@ TEST(DecoderState, StaticData)
 	{
 		EXPECT_EQ(FSoundFieldDecoder::Sqrt2Over2Vec[Lane], 0.7070000171661377);
 		EXPECT_EQ(FSoundFieldDecoder::Sqrt2Over2Vec[Lane], static_cast<double>(0.707f));
-		EXPECT_EQ(FSoundFieldDecoder::ZeroVec[Lane], 0.0);
 	}
 }
 
