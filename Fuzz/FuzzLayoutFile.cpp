@@ -1,27 +1,33 @@
-// Parses arbitrary text as a speaker layout file. A malformed file must be a reported
-// FProgramError; a file that parses must give a layout the module can use.
+// Parses arbitrary text as a speaker layout file of each kind (the program's own, .ambdec,
+// .json). A malformed file must be a reported FProgramError; a file that parses must give a
+// layout the module can use.
 #include "ProgramError.h"
 #include "SpeakerLayouts.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 {
 	const std::string Text(reinterpret_cast<const char*>(Bytes), Size);
-	try
+	for (const char* Name : {"fuzz.layout", "fuzz.ambdec", "fuzz.json"})
 	{
-		const FSpeakerLayout Layout = ParseLayoutText(Text, "fuzz.layout");
-		for (const FSpeakerPositionInfo& Speaker : Layout.Speakers)
+		try
 		{
-			if (Speaker.Channel < 0 || !(Speaker.Elevation >= -90.0f && Speaker.Elevation <= 90.0f))
+			const FSpeakerLayout Layout = ParseAnyLayoutText(Text, Name);
+			for (const FSpeakerPositionInfo& Speaker : Layout.Speakers)
 			{
-				std::abort();
+				if (Speaker.Channel < 0 || !(Speaker.Elevation >= -90.0f && Speaker.Elevation <= 90.0f)
+					|| !std::isfinite(Speaker.Azimuth))
+				{
+					std::abort();
+				}
 			}
 		}
-	}
-	catch (const FProgramError&)
-	{
+		catch (const FProgramError&)
+		{
+		}
 	}
 	return 0;
 }

@@ -98,4 +98,9 @@ void RunRotate(const FRotateOptions& Options);
 void RunRender(const FRenderOptions& Options);
 void RunPlot(const FPlotOptions& Options);
 void RunDemo(const FDemoOptions& Options);
-void RunLayouts();
+struct FLayoutsOptions
+{
+	std::string JsonDirectory; // non-empty: write each named layout as DIR/<name>.json
+};
+
+void RunLayouts(const FLayoutsOptions& Options);

@@ -6,12 +6,15 @@
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
+#include "LayoutFiles.h"
 #include "LevelTable.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
 #include "SoundFieldDecoder.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -108,6 +111,31 @@ namespace
 		if (!Note.empty())
 		{
 			std::fprintf(stderr, "soundfield: %s\n", Note.c_str());
+		}
+	}
+
+	// Each named layout as <name>.json in Directory, made when missing.
+	void WriteNamedLayoutsAsJson(const std::string& Directory)
+	{
+		std::error_code Error;
+		std::filesystem::create_directories(Directory, Error);
+		if (Error || !std::filesystem::is_directory(Directory))
+		{
+			throw FProgramError("cannot make the folder '" + Directory + "'" + (Error ? ": " + Error.message() : ""));
+		}
+		for (const std::string& Name : GetNamedLayoutNames())
+		{
+			const std::string Path = (std::filesystem::path(Directory) / (Name + ".json")).string();
+			FPendingOutput Output(Path);
+			std::ofstream File(Output.GetTemporaryPath());
+			File << FormatJsonLayout(*FindNamedLayout(Name));
+			File.close();
+			if (!File)
+			{
+				throw FProgramError("cannot write '" + Path + "'");
+			}
+			Output.Commit();
+			std::printf("%s\n", Path.c_str());
 		}
 	}
 
@@ -300,8 +328,14 @@ void RunRender(const FRenderOptions& Options)
 	});
 }
 
-void RunLayouts()
+void RunLayouts(const FLayoutsOptions& Options)
 {
+	if (!Options.JsonDirectory.empty())
+	{
+		WriteNamedLayoutsAsJson(Options.JsonDirectory);
+		return;
+	}
+
 	for (const std::string& Name : GetNamedLayoutNames())
 	{
 		if (const std::optional<FSpeakerLayout> Layout = FindNamedLayout(Name))
@@ -312,5 +346,6 @@ void RunLayouts()
 	std::printf("\nA layout file lists one speaker per line: channel-id azimuth elevation\n"
 				"(ids in WAVEFORMATEXTENSIBLE order: 0 FL, 1 FR, 2 FC, 3 LFE, 4 BL, 5 BR, 6 FLC, 7 FRC, 8 BC,\n"
 				"9 SL, 10 SR, 11 TC, 12 TFL, 13 TFC, 14 TFR, 15 TBL, 16 TBC, 17 TBR; azimuth in degrees\n"
-				"clockwise from ahead, elevation in degrees up).\n");
+				"clockwise from ahead, elevation in degrees up). A .ambdec file (AmbDec) or a .json file\n"
+				"(IEM, SPARTA) is read as that tool's layout, counter-clockwise azimuths turned clockwise.\n");
 }

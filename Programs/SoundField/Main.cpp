@@ -200,7 +200,10 @@ int main(int argc, char** argv)
 	DemoCommand->add_option("--block", Demo.BlockFrames, "Frames per block")->check(CLI::Range(1, 1 << 20));
 	DemoCommand->add_flag("-q,--quiet", Demo.bQuiet, "No progress bar");
 
+	FLayoutsOptions Layouts;
 	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
+	LayoutsCommand->add_option("--json", Layouts.JsonDirectory,
+		"Write each named layout into DIR as an IEM/SPARTA JSON layout (counter-clockwise azimuths)");
 
 	// Alone, the program shows what it can do.
 	if (argc == 1)
@@ -282,7 +285,7 @@ int main(int argc, char** argv)
 		}
 		else if (*LayoutsCommand)
 		{
-			RunLayouts();
+			RunLayouts(Layouts);
 		}
 	}
 	catch (const FProgramError& Error)

@@ -1,5 +1,6 @@
 #include "SpeakerLayouts.h"
 
+#include "LayoutFiles.h"
 #include "ProgramError.h"
 #include "SoundFieldDecoder.h"
 
@@ -152,7 +153,7 @@ FSpeakerLayout ResolveLayout(const std::string& NameOrFile)
 	}
 	std::ostringstream Text;
 	Text << File.rdbuf();
-	return ParseLayoutText(Text.str(), NameOrFile);
+	return ParseAnyLayoutText(Text.str(), NameOrFile);
 }
 
 FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& SourceName)
@@ -232,8 +233,26 @@ FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, co
 	return Layout;
 }
 
+FSpeakerLayout ParseAnyLayoutText(const std::string& Text, const std::string& SourceName)
+{
+	const std::string Extension = std::filesystem::path(SourceName).extension().string();
+	if (Extension == ".ambdec")
+	{
+		return ParseAmbdecText(Text, SourceName);
+	}
+	if (Extension == ".json")
+	{
+		return ParseJsonLayoutText(Text, SourceName);
+	}
+	return ParseLayoutText(Text, SourceName);
+}
+
 std::string GetChannelName(int32 Channel)
 {
+	if (Channel > GetNumberedChannelId(0))
+	{
+		return std::string("#").append(std::to_string(Channel - GetNumberedChannelId(0)));
+	}
 	constexpr int32 NumNames = static_cast<int32>(sizeof(ChannelNames) / sizeof(ChannelNames[0]));
 	return Channel >= 0 && Channel < NumNames ? ChannelNames[Channel] : "ch" + std::to_string(Channel);
 }

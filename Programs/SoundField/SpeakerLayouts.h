@@ -27,8 +27,8 @@ std::optional<FSpeakerLayout> FindNamedLayout(const std::string& Name);
 // The host device's default layout for a channel count, or nothing when it has none.
 std::optional<FSpeakerLayout> FindDefaultLayout(int32 NumChannels);
 
-// A named layout, else the layout file of that path. Throws FProgramError for a name that is
-// neither, and for a malformed file.
+// A named layout, else the layout file of that path (.ambdec, .json or the program's own
+// text). Throws FProgramError for a name that is neither, and for a malformed file.
 FSpeakerLayout ResolveLayout(const std::string& NameOrFile);
 
 // Parses layout text: one speaker per line, "channel-id azimuth elevation" separated by
@@ -37,13 +37,18 @@ FSpeakerLayout ResolveLayout(const std::string& NameOrFile);
 // line for anything else.
 FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& SourceName);
 
+// Parses a layout file by its extension: .ambdec and .json as LayoutFiles.h says, anything
+// else as ParseLayoutText.
+FSpeakerLayout ParseAnyLayoutText(const std::string& Text, const std::string& SourceName);
+
 // The speakers of these channel ids: the default layout for their count when it has exactly
 // these ids, else each speaker at its usual place (the place its id has in the largest named
 // layout holding it, else the common place of that speaker). Throws FProgramError for an id
 // without a place.
 FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, const std::string& Name);
 
-// "FL", "FR", "FC", "LFE", ... for the WAVEFORMATEXTENSIBLE ids 0 to 17, "ch<id>" otherwise.
+// "FL", "FR", "FC", "LFE", ... for the WAVEFORMATEXTENSIBLE ids 0 to 17, "#n" for the speaker
+// of output channel n of a layout file of another tool (LayoutFiles.h), "ch<id>" otherwise.
 std::string GetChannelName(int32 Channel);
 
 // The layout's speakers as text, e.g. "FL 330/0  FR 30/0".

@@ -1,0 +1,224 @@
+#include "LayoutFiles.h"
+
+#include "ProgramError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace
+{
+	constexpr int32 FirstNumberedChannelId = 1000;
+	constexpr int32 LowFrequencyChannel = 3;
+	constexpr int32 MaxChannelNumber = 1024;
+
+	// Counter-clockwise degrees to the program's clockwise degrees in [0, 360).
+	float ToClockwise(double CounterClockwise)
+	{
+		const double Clockwise = std::fmod(-CounterClockwise, 360.0);
+		return static_cast<float>(Clockwise < 0.0 ? Clockwise + 360.0 : Clockwise + 0.0);
+	}
+
+	// Clockwise degrees to counter-clockwise degrees in (−180, 180].
+	double ToCounterClockwise(float Clockwise)
+	{
+		double CounterClockwise = std::fmod(-static_cast<double>(Clockwise), 360.0);
+		CounterClockwise += CounterClockwise <= -180.0 ? 360.0 : CounterClockwise > 180.0 ? -360.0 : 0.0;
+		return CounterClockwise + 0.0;
+	}
+
+	struct FNumberedSpeaker
+	{
+		double Azimuth = 0.0; // counter-clockwise
+		double Elevation = 0.0;
+	};
+
+	// The speakers in channel order, the channels left out silent.
+	FSpeakerLayout MakeNumberedLayout(const std::map<int32, FNumberedSpeaker>& Speakers, const std::string& Name)
+	{
+		FSpeakerLayout Layout{Name, {}};
+		const int32 LastChannel = Speakers.empty() ? 0 : Speakers.rbegin()->first;
+		for (int32 Number = 1; Number <= LastChannel; ++Number)
+		{
+			const auto Found = Speakers.find(Number);
+			Layout.Speakers.Add(Found == Speakers.end()
+					? FSpeakerPositionInfo{LowFrequencyChannel, 0.0f, 0.0f, 1.0f}
+					: FSpeakerPositionInfo{GetNumberedChannelId(Number), ToClockwise(Found->second.Azimuth),
+						  static_cast<float>(Found->second.Elevation), 1.0f});
+		}
+		return Layout;
+	}
+
+	bool ParseNumber(const std::string& Token, double& OutValue)
+	{
+		char* End = nullptr;
+		OutValue = std::strtod(Token.c_str(), &End);
+		return End != Token.c_str() && *End == '\0' && std::isfinite(OutValue);
+	}
+
+	using FJson = nlohmann::json;
+
+	const FJson& Member(const FJson& Object, const char* Key, const std::string& Where)
+	{
+		if (!Object.is_object() || !Object.contains(Key))
+		{
+			throw FProgramError(Where + ": no key \"" + Key + "\"");
+		}
+		return Object.at(Key);
+	}
+
+	double NumberOf(const FJson& Entry, const char* Key, const std::string& Where)
+	{
+		const FJson& Value = Member(Entry, Key, Where);
+		if (!Value.is_number() || !std::isfinite(Value.get<double>()))
+		{
+			throw FProgramError(Where + "." + Key + ": " + Value.dump() + " is not a number");
+		}
+		return Value.get<double>();
+	}
+}
+
+int32 GetNumberedChannelId(int32 Number)
+{
+	return FirstNumberedChannelId + Number;
+}
+
+FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName)
+{
+	std::map<int32, FNumberedSpeaker> Speakers;
+	std::istringstream Lines(Text);
+	std::string Line;
+	bool bInSpeakers = false;
+	bool bSawSpeakers = false;
+	int32 NextChannel = 1;
+	for (int LineNumber = 1; std::getline(Lines, Line); ++LineNumber)
+	{
+		std::istringstream Fields(Line.substr(0, Line.find('#')));
+		std::vector<std::string> Tokens;
+		for (std::string Token; Fields >> Token;)
+		{
+			Tokens.push_back(Token);
+		}
+		if (Tokens.empty())
+		{
+			continue;
+		}
+		const std::string Where = "layout file '" + SourceName + "' line " + std::to_string(LineNumber) + ": ";
+		if (Tokens[0] == "/speakers/{")
+		{
+			bInSpeakers = bSawSpeakers = true;
+		}
+		else if (Tokens[0] == "/}")
+		{
+			bInSpeakers = false;
+		}
+		else if (bInSpeakers)
+		{
+			double Distance = 0.0;
+			FNumberedSpeaker Speaker;
+			if (Tokens[0] != "add_spkr" || Tokens.size() < 5 || !ParseNumber(Tokens[2], Distance)
+				|| !ParseNumber(Tokens[3], Speaker.Azimuth) || !ParseNumber(Tokens[4], Speaker.Elevation))
+			{
+				throw FProgramError(Where + "expected \"add_spkr name distance azimuth elevation [connection]\"");
+			}
+			if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
+			{
+				throw FProgramError(Where + "elevation " + Tokens[4] + " is outside -90 to 90");
+			}
+			if (NextChannel > MaxChannelNumber)
+			{
+				throw FProgramError(Where + "more than " + std::to_string(MaxChannelNumber) + " speakers");
+			}
+			Speakers[NextChannel++] = Speaker;
+		}
+	}
+	if (!bSawSpeakers || Speakers.empty())
+	{
+		throw FProgramError("layout file '" + SourceName + "' has no speakers (no add_spkr lines in /speakers/{ ... /})");
+	}
+	return MakeNumberedLayout(Speakers, SourceName);
+}
+
+FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName)
+{
+	const std::string File = "layout file '" + SourceName + "'";
+	FJson Document;
+	try
+	{
+		Document = FJson::parse(Text);
+	}
+	catch (const FJson::parse_error& Error)
+	{
+		throw FProgramError(File + " is not JSON: " + Error.what());
+	}
+	const bool bIem = Document.is_object() && Document.contains("LoudspeakerLayout");
+	const char* LayoutKey = bIem ? "LoudspeakerLayout" : "GenericLayout";
+	const char* ListKey = bIem ? "Loudspeakers" : "Elements";
+	const FJson& List = Member(Member(Document, LayoutKey, File), ListKey, File + ": " + LayoutKey);
+	if (!List.is_array())
+	{
+		throw FProgramError(File + ": " + LayoutKey + "." + ListKey + " is not a list");
+	}
+	std::map<int32, FNumberedSpeaker> Speakers;
+	for (std::size_t Index = 0; Index < List.size(); ++Index)
+	{
+		const std::string Where = File + ": " + LayoutKey + "." + ListKey + "[" + std::to_string(Index) + "]";
+		const FJson& Entry = List[Index];
+		if (Entry.is_object() && Entry.contains("IsImaginary"))
+		{
+			const FJson& Imaginary = Entry.at("IsImaginary");
+			if (!Imaginary.is_boolean())
+			{
+				throw FProgramError(Where + ".IsImaginary: " + Imaginary.dump() + " is not true or false");
+			}
+			if (Imaginary.get<bool>())
+			{
+				continue;
+			}
+		}
+		FNumberedSpeaker Speaker{NumberOf(Entry, "Azimuth", Where), NumberOf(Entry, "Elevation", Where)};
+		if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
+		{
+			throw FProgramError(Where + ".Elevation: " + Entry.at("Elevation").dump() + " is outside -90 to 90");
+		}
+		const FJson& Channel = Member(Entry, "Channel", Where);
+		if (!Channel.is_number_integer() || Channel.get<int64_t>() < 1 || Channel.get<int64_t>() > MaxChannelNumber)
+		{
+			throw FProgramError(
+				Where + ".Channel: " + Channel.dump() + " is not a channel number from 1 to " + std::to_string(MaxChannelNumber));
+		}
+		const int32 Number = static_cast<int32>(Channel.get<int64_t>());
+		if (!Speakers.emplace(Number, Speaker).second)
+		{
+			throw FProgramError(Where + ".Channel: channel " + std::to_string(Number) + " appears twice");
+		}
+	}
+	if (Speakers.empty())
+	{
+		throw FProgramError(File + " has no real loudspeakers");
+	}
+	return MakeNumberedLayout(Speakers, SourceName);
+}
+
+std::string FormatJsonLayout(const FSpeakerLayout& Layout)
+{
+	FJson Loudspeakers = FJson::array();
+	for (int32 Index = 0; Index < Layout.Speakers.Num(); ++Index)
+	{
+		const FSpeakerPositionInfo& Speaker = Layout.Speakers[Index];
+		if (Speaker.Channel == LowFrequencyChannel)
+		{
+			continue;
+		}
+		Loudspeakers.push_back(FJson{{"Azimuth", ToCounterClockwise(Speaker.Azimuth)},
+			{"Elevation", static_cast<double>(Speaker.Elevation)}, {"Radius", 1.0}, {"IsImaginary", false},
+			{"Channel", Index + 1}, {"Gain", 1.0}});
+	}
+	const FJson Document{{"Name", Layout.Name},
+		{"Description", "Loudspeaker layout " + Layout.Name + "; azimuths counter-clockwise, degrees"},
+		{"LoudspeakerLayout", FJson{{"Name", Layout.Name}, {"Loudspeakers", Loudspeakers}}}};
+	return Document.dump(2) + "\n";
+}

@@ -1,0 +1,31 @@
+// Loudspeaker layouts of other tools: AmbDec decoder presets (.ambdec) and the JSON layouts of
+// the IEM and SPARTA plug-ins (.json), read; the program's layouts written as JSON.
+//
+// Both formats give azimuths counter-clockwise (positive to the left); they are turned into
+// the program's clockwise degrees. Their speakers are known by output channel number, not by
+// a mask speaker: speaker n gets id GetNumberedChannelId(n), shown as "#n", and the decoded
+// file's channel n carries it. A channel number the file leaves out becomes a silent channel
+// with the low-frequency id (the soundfield feeds neither), so no speaker changes channel.
+#pragma once
+
+#include "SpeakerLayouts.h"
+
+#include <string>
+
+// The id of the speaker at output channel Number (1 up), beyond every mask speaker.
+int32 GetNumberedChannelId(int32 Number);
+
+// Parses an AmbDec preset: the add_spkr lines between "/speakers/{" and "/}", each
+// "add_spkr name distance azimuth elevation [connection]", channel numbers in file order.
+// Throws FProgramError naming SourceName and the line for anything malformed or out of range.
+FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
+
+// Parses an IEM ("LoudspeakerLayout" / "Loudspeakers") or SPARTA ("GenericLayout" /
+// "Elements") JSON layout: each entry's Azimuth, Elevation, Channel (1 up) and IsImaginary
+// (imaginary speakers are skipped). Throws FProgramError naming SourceName and the key.
+FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
+
+// The layout as IEM JSON: counter-clockwise azimuths from −180 to 180, channel numbers 1 up
+// in layout order; the low-frequency speaker, which has no direction, is left out (its
+// channel number stays free).
+std::string FormatJsonLayout(const FSpeakerLayout& Layout);
