@@ -16,14 +16,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${1:-build/release}
-objects_dir="$build_dir/Runtime/SoundFieldRendering/CMakeFiles/SoundFieldRendering.dir/Private/Kernels"
+# The objects are those the build names now (ninja's own list), never a stale one left in the
+# build folder under an earlier target name.
+kernel_object() {
+  ninja -C "$build_dir" -t targets all 2>/dev/null |
+    sed -n "s|^\(.*/Private/Kernels/Kernels$1\.cpp\.o\): .*|\1|p" | head -n 1
+}
 allowance=scripts/kernel-code-allowance.txt
 
 status=0
 for level in Avx2 Avx512; do
-  object="$objects_dir/Kernels$level.cpp.o"
+  object="$build_dir/$(kernel_object "$level")"
   if [ ! -f "$object" ]; then
-    echo "check-kernel-code: $object is missing (build $build_dir first)" >&2
+    echo "check-kernel-code: the object of Kernels$level.cpp is missing in $build_dir (build it first)" >&2
     exit 2
   fi
   objdump -d -C --no-show-raw-insn "$object" |
