@@ -3,8 +3,9 @@
 #include "AmbisonicsFormat.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
+#include "Rotation/ListenerAngles.h"
+#include "SphericalHarmonics/SpeakerGainRow.h"
 
 #include <cmath>
 #include <limits>
@@ -110,19 +111,8 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 		{
 			continue;
 		}
-		// The speaker's clockwise azimuth enters with a minus sign after the negated listener
-		// azimuth (the gains count azimuth counter-clockwise); its elevation adds to the
-		// listener's tilt above the horizon, the single-precision π/2 less the polar angle.
-		const float AzimuthArg = static_cast<float>(
-			(-Listener.Azimuth) - static_cast<double>(Position.Azimuth * DegreesToRadians));
-		const float ElevationArg = static_cast<float>(
-			(HalfPiSingle - Listener.PolarAngle) + static_cast<double>(Position.Elevation * DegreesToRadians));
-		float* Row = CurrentSpeakerGains.GetData() + static_cast<int64>(Output) * NumAmbiChannels;
-		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(GainOrder, AzimuthArg, ElevationArg, Row);
-		for (int32 Channel = 0; Channel < NumAmbiChannels; ++Channel)
-		{
-			Row[Channel] *= RowScale;
-		}
+		WriteSpeakerGainRow(Listener, Position, GainOrder, RowScale, NumAmbiChannels,
+			CurrentSpeakerGains.GetData() + static_cast<int64>(Output) * NumAmbiChannels);
 	}
 
 	if (NumRows == 0)

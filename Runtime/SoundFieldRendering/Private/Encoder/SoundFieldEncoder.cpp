@@ -2,8 +2,9 @@
 
 #include "AmbisonicsFormat.h"
 #include "Encoder/EncodeMix.h"
-#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
+#include "Rotation/ListenerAngles.h"
+#include "SphericalHarmonics/SpeakerGainRow.h"
 
 #include <cmath>
 #include <limits>
@@ -77,21 +78,9 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 		{
 			continue;
 		}
-
-		// Each speaker is placed where the direct decode would feed it from: its clockwise
-		// azimuth enters negated after the negated listener azimuth, and its elevation adds to
-		// the listener's tilt above the horizon (single-precision π/2 less the polar angle).
-		const float AzimuthArg = static_cast<float>(
-			(-Listener.Azimuth) - static_cast<double>(Position.Azimuth * DegreesToRadians));
-		const float ElevationArg = static_cast<float>(
-			(HalfPiSingle - Listener.PolarAngle) + static_cast<double>(Position.Elevation * DegreesToRadians));
-
-		float* Row = EncodingGains.GetData() + static_cast<int64>(InputChannel) * NumAmbiChannels;
-		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Settings.Order, AzimuthArg, ElevationArg, Row);
-		for (int32 AmbiChannel = 0; AmbiChannel < NumAmbiChannels; ++AmbiChannel)
-		{
-			Row[AmbiChannel] *= RowScale;
-		}
+		// Each speaker is placed where the direct decode would feed it from.
+		WriteSpeakerGainRow(Listener, Position, Settings.Order, RowScale, NumAmbiChannels,
+			EncodingGains.GetData() + static_cast<int64>(InputChannel) * NumAmbiChannels);
 	}
 
 	if (NumFrames < 1)

@@ -1,11 +1,11 @@
 #include "SoundFieldDecoder.h"
 
 #include "AmbisonicsFormat.h"
-#include "Rotation/FoaRotationMatrix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
+#include "Rotation/FoaRotationMatrix.h"
+#include "Rotation/ListenerAngles.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "DSP/ChannelDownmix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
+#include "Rotation/ListenerAngles.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "AmbisonicsFormat.h"
 #include "AudioMixerDevice.h"
 #include "Engine.h"
-#include "Rotation/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
+#include "Rotation/ListenerAngles.h"
 
 #include <cmath>
 
