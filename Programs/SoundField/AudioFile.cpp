@@ -3,10 +3,14 @@
 #include "ProgramError.h"
 #include "WavFormatChunk.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -44,6 +48,58 @@ namespace
 		}
 	}
 
+	// Bytes of one stored sample of a libsndfile format.
+	int64 BytesPerSample(int Format)
+	{
+		switch (Format & SF_FORMAT_SUBMASK)
+		{
+		case SF_FORMAT_PCM_S8:
+		case SF_FORMAT_PCM_U8:
+		case SF_FORMAT_ULAW:
+		case SF_FORMAT_ALAW:
+			return 1;
+		case SF_FORMAT_PCM_16:
+			return 2;
+		case SF_FORMAT_PCM_24:
+			return 3;
+		case SF_FORMAT_DOUBLE:
+			return 8;
+		default:
+			return 4;
+		}
+	}
+
+	bool IsRegularFile(const std::string& Path)
+	{
+		struct stat Status;
+		return (Path == "-" ? fstat(0, &Status) : stat(Path.c_str(), &Status)) == 0 && S_ISREG(Status.st_mode);
+	}
+
+	// The frames a regular file's data chunk announces when the file ends before it:
+	// libsndfile then reads what is there and logs "data : <announced> (should be <present>)".
+	// −1 when nothing is missing.
+	int64 AnnouncedFramesOfShortFile(SNDFILE* File, int64 BytesPerFrame)
+	{
+		std::string Log(1 << 14, '\0');
+		sf_command(File, SFC_GET_LOG_INFO, Log.data(), static_cast<int>(Log.size()));
+		for (const char* Chunk : {"\ndata : ", "\nSSND : "})
+		{
+			const std::size_t At = Log.find(Chunk);
+			if (At == std::string::npos)
+			{
+				continue;
+			}
+			long long Announced = 0;
+			long long Present = 0;
+			if (std::sscanf(Log.c_str() + At + std::strlen(Chunk), "%lld (should be %lld)", &Announced, &Present) == 2
+				&& Announced > Present && BytesPerFrame > 0)
+			{
+				return Announced / BytesPerFrame;
+			}
+		}
+		return -1;
+	}
+
 	std::string DescribeOpenFailure(const std::string& Path)
 	{
 		std::error_code Error;
@@ -71,6 +127,41 @@ FAudioFileReader::FAudioFileReader(const std::string& InPath) : Path(InPath)
 	if (File == nullptr)
 	{
 		throw FProgramError(DescribeOpenFailure(Path));
+	}
+	const int64 BytesPerFrame = BytesPerSample(Info.format) * Info.channels;
+	NumAnnouncedFrames = Info.frames;
+	if (IsRegularFile(Path))
+	{
+		const int64 Announced = AnnouncedFramesOfShortFile(File, BytesPerFrame);
+		NumAnnouncedFrames = Announced > Info.frames ? Announced : Info.frames;
+	}
+	else
+	{
+		// A stream cannot be measured; one whose sizes are all ones (the streaming convention)
+		// says nothing of its length.
+		bLengthKnown = (Info.frames + 1) * BytesPerFrame <= 0xFFFFFFFFll;
+	}
+}
+
+void FAudioFileReader::CheckCompleteAndWarn(bool bAllowShort) const
+{
+	if (NumNonFiniteSamples > 0)
+	{
+		std::fprintf(stderr,
+			"soundfield: warning: %s holds %lld samples that are not finite numbers (NaN or infinite); they were "
+			"passed through (NaN written as 0 in integer output)\n",
+			("'" + Path + "'").c_str(), static_cast<long long>(NumNonFiniteSamples));
+	}
+	if (bLengthKnown && NumFramesRead < NumAnnouncedFrames)
+	{
+		const std::string What = "'" + Path + "' ends after " + std::to_string(NumFramesRead) + " of the "
+			+ std::to_string(NumAnnouncedFrames) + " frames its header announces";
+		if (!bAllowShort)
+		{
+			throw FProgramError(What + " (cut short?); --allow-short-input accepts it");
+		}
+		std::fprintf(stderr, "soundfield: warning: %s; the output holds those %lld\n", What.c_str(),
+			static_cast<long long>(NumFramesRead));
 	}
 }
 
@@ -116,6 +207,11 @@ int32 FAudioFileReader::ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames)
 		throw FProgramError("cannot read '" + Path + "': " + sf_strerror(File));
 	}
 	Out.SetNumZeroed(static_cast<int32>(NumRead) * Info.channels);
+	for (const float Sample : Out)
+	{
+		NumNonFiniteSamples += std::isfinite(Sample) ? 0 : 1;
+	}
+	NumFramesRead += NumRead;
 	return static_cast<int32>(NumRead);
 }
 
@@ -140,17 +236,33 @@ std::vector<int> MakeChannelMap(const TArray<FSpeakerPositionInfo>& Speakers)
 	return Map;
 }
 
+int64 GetRiffLimit()
+{
+	const char* Lowered = std::getenv("SOUNDFIELD_RIFF_LIMIT");
+	const long long Limit = Lowered != nullptr ? std::atoll(Lowered) : 0;
+	return Limit > 0 && Limit < 0xFFFFFFFFll ? Limit : 0xFFFFFFFFll;
+}
+
+namespace
+{
+	// Room kept for the header and the peak chunk beside the samples.
+	constexpr int64 HeaderBytes = 4096;
+}
+
 FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutputFormat& Format)
-	: Output(InPath), NumChannels(Format.NumChannels)
+	: Output(InPath), NumChannels(Format.NumChannels), bInteger(Format.Bits != 32),
+	  BytesPerFrame(static_cast<int64>(Format.NumChannels) * (Format.Bits / 8))
 {
 	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
-	const int Container = ChannelMap.empty() && !Format.bBFormat ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
+	// RIFF sizes are 32-bit: an output that may pass the limit is RF64, whose sizes are 64-bit.
+	bRiff = Format.NumFrames >= 0 && Format.NumFrames * BytesPerFrame + HeaderBytes <= GetRiffLimit();
+	const int Container = !bRiff ? SF_FORMAT_RF64 : ChannelMap.empty() && !Format.bBFormat ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
 	const int Encoding = Format.Bits == 16 ? SF_FORMAT_PCM_16 : Format.Bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
 	SF_INFO Info{};
 	Info.samplerate = Format.SampleRate;
 	Info.channels = Format.NumChannels;
 	Info.format = Container | Encoding;
-	File = sf_open(Output.GetTemporaryPath().c_str(), SFM_WRITE, &Info);
+	File = sf_open_fd(Output.GetFileDescriptor(), SFM_WRITE, &Info, SF_FALSE);
 	if (File == nullptr)
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(nullptr));
@@ -180,7 +292,23 @@ FAudioFileWriter::~FAudioFileWriter()
 void FAudioFileWriter::WriteFrames(const AlignedFloatBuffer& Block)
 {
 	const sf_count_t NumFrames = Block.Num() / NumChannels;
-	if (sf_writef_float(File, Block.GetData(), NumFrames) != NumFrames)
+	NumBytesWritten += NumFrames * BytesPerFrame;
+	if (bRiff && NumBytesWritten + HeaderBytes > GetRiffLimit())
+	{
+		throw FProgramError("cannot write '" + GetPath() + "': the output passes " + std::to_string(GetRiffLimit())
+			+ " bytes, more than its input announced and more than a WAV file's 32-bit sizes hold");
+	}
+	const AlignedFloatBuffer* Samples = &Block;
+	if (bInteger && std::any_of(Block.begin(), Block.end(), [](float Sample) { return std::isnan(Sample); }))
+	{
+		Cleaned = Block;
+		for (float& Sample : Cleaned)
+		{
+			Sample = std::isnan(Sample) ? 0.0f : Sample;
+		}
+		Samples = &Cleaned;
+	}
+	if (sf_writef_float(File, Samples->GetData(), NumFrames) != NumFrames)
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(File));
 	}

@@ -23,7 +23,20 @@ public:
 	const std::string& GetPath() const { return Path; }
 	int32 GetNumChannels() const { return Info.channels; }
 	int32 GetSampleRate() const { return Info.samplerate; }
-	int64 GetNumFrames() const { return Info.frames; }
+	// The frames the file holds (as far as libsndfile can tell), or 0 when its length is unknown.
+	int64 GetNumFrames() const { return bLengthKnown ? Info.frames : 0; }
+	// False for a stream (standard input, a pipe) whose header gives no length: WAV streamed
+	// with sizes of 0xFFFFFFFF, read until it ends.
+	bool IsLengthKnown() const { return bLengthKnown; }
+	// The frames read so far, and how many of their samples were NaN or infinite.
+	int64 GetNumFramesRead() const { return NumFramesRead; }
+	int64 GetNumNonFiniteSamples() const { return NumNonFiniteSamples; }
+
+	// After the last block: throws FProgramError when the file ended before the frames its
+	// header announces (a file cut short, or cut while it was read), unless bAllowShort, which
+	// gives a warning instead; warns once when samples were not finite numbers.
+	void CheckCompleteAndWarn(bool bAllowShort) const;
+
 	// The container, libsndfile's SF_FORMAT_WAV, SF_FORMAT_CAF, ...
 	int GetContainer() const { return Info.format & SF_FORMAT_TYPEMASK; }
 	// Whether the file is WAVE_FORMAT_EXTENSIBLE with the ambisonic B-format sub-type (.amb).
@@ -42,9 +55,14 @@ private:
 	std::string Path;
 	SF_INFO Info{};
 	SNDFILE* File = nullptr;
+	int64 NumAnnouncedFrames = 0;
+	bool bLengthKnown = true;
+	int64 NumFramesRead = 0;
+	int64 NumNonFiniteSamples = 0;
 };
 
-// How an output file is written: a WAV file at the given rate, 32-bit float or 16/24-bit
+// How an output file is written: a WAV file at the given rate (RF64 when it may pass the RIFF
+// limit, whose 32-bit sizes would wrap), 32-bit float or 16/24-bit
 // integer samples (clipped to full scale). With Speakers it is WAVE_FORMAT_EXTENSIBLE and
 // carries their channel mask, when the mask can say it (ids 0 to 17 in ascending order);
 // without, a plain WAV file, as for ambisonics.
@@ -56,7 +74,14 @@ struct FAudioOutputFormat
 	const TArray<FSpeakerPositionInfo>* Speakers = nullptr;
 	// WAVE_FORMAT_EXTENSIBLE with the ambisonic B-format sub-type (.amb, FuMa); no speakers.
 	bool bBFormat = false;
+	// The frames expected, −1 when unknown: an output that may pass the RIFF limit is RF64. A
+	// WAV output that passes it after all fails instead of wrapping.
+	int64 NumFrames = 0;
 };
+
+// The most bytes a RIFF (WAV) file may hold: its sizes are 32-bit. The environment variable
+// SOUNDFIELD_RIFF_LIMIT (bytes) lowers it, for tests.
+int64 GetRiffLimit();
 
 // An output file written under a temporary name (FPendingOutput) and renamed over its path by
 // Commit; destroying the writer before Commit removes the temporary file.
@@ -70,8 +95,9 @@ public:
 
 	const std::string& GetPath() const { return Output.GetPath(); }
 
-	// Appends the whole frames of Block (its length divided by the channel count). No
-	// allocation of its own. A write error throws FProgramError.
+	// Appends the whole frames of Block (its length divided by the channel count). Integer
+	// output gets 0 for a NaN (libsndfile would give full scale). No allocation of its own
+	// unless a block holds a NaN. A write error throws FProgramError.
 	void WriteFrames(const AlignedFloatBuffer& Block);
 
 	// Closes the file and moves it to its final name. Throws FProgramError when either fails.
@@ -80,6 +106,11 @@ public:
 private:
 	FPendingOutput Output;
 	int32 NumChannels = 0;
+	bool bInteger = false;
+	bool bRiff = true;
+	int64 BytesPerFrame = 0;
+	int64 NumBytesWritten = 0;
+	AlignedFloatBuffer Cleaned; // a block with its NaNs made 0, for integer output
 	SNDFILE* File = nullptr;
 };
 

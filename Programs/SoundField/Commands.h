@@ -19,6 +19,7 @@ struct FRunOptions
 	int32 Bits = 32; // output samples: 32 = float, 16 or 24 = integer
 	bool bQuiet = false; // no progress bar
 	FLevelOptions Levels; // --gain, --normalize
+	bool bAllowShortInput = false; // an input that ends before its header says: a warning, not an error
 };
 
 struct FEncodeOptions

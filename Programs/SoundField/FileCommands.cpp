@@ -106,6 +106,26 @@ namespace
 		}
 	}
 
+	// An output's format told the frames it will get: the input's, or −1 (unknown) for a stream
+	// that does not say how long it is.
+	FAudioOutputFormat ForInput(FAudioOutputFormat Format, const FAudioFileReader& Reader)
+	{
+		Format.NumFrames = Reader.IsLengthKnown() ? Reader.GetNumFrames() : -1;
+		return Format;
+	}
+
+	// A turn or a sweep is spread across the whole input, so it needs the input's length.
+	void RequireLength(const FAudioFileReader& Reader, bool bNeedsLength, const std::string& Options)
+	{
+		if (bNeedsLength && !Reader.IsLengthKnown())
+		{
+			throw FProgramError(Quoted(Reader.GetPath()) + " is a stream that does not say how long it is, so " + Options
+				+ " cannot be spread across it: save it to a file first, or leave them out");
+		}
+	}
+
+	const char* const TurnOptions = "--end-yaw, --end-pitch and --end-roll";
+
 	void PrintNote(const std::string& Note)
 	{
 		if (!Note.empty())
@@ -169,11 +189,12 @@ void RunEncode(const FEncodeOptions& Options)
 {
 	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
+		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
 		FEncodeStage Encoder(Layout, Options.Order);
 		FAmbisonicsSoundfieldBuffer Packet;
 		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
 			PrintNote(DescribeChannelsLeftOut(Layout));
@@ -187,6 +208,10 @@ void RunEncode(const FEncodeOptions& Options)
 				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
 				Writer.WriteFrames(FileFrames);
 			});
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
+		}
 		Writer.Commit();
 		return Writer.GetPeak();
 	});
@@ -201,10 +226,11 @@ void RunPan(const FPanOptions& Options)
 			throw FProgramError("pan places a mono source; " + Quoted(Options.Input) + " has "
 				+ CountOf(Reader.GetNumChannels(), "channel"));
 		}
+		RequireLength(Reader, !(Options.Direction.Start == Options.Direction.End), "--end-azimuth and --end-elevation");
 		FPanner Panner(Options.Order);
 		FAmbisonicsSoundfieldBuffer Packet;
 		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 
 		AlignedFloatBuffer Mono;
 		AlignedFloatBuffer FileFrames;
@@ -214,6 +240,10 @@ void RunPan(const FPanOptions& Options)
 				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
 				Writer.WriteFrames(FileFrames);
 			});
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
+		}
 		Writer.Commit();
 		return Writer.GetPeak();
 	});
@@ -224,10 +254,11 @@ void RunDecode(const FDecodeOptions& Options)
 	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
+		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
 		FDecodeStage Decoder(Layout, Options.Path);
-		FLeveledOutput Writer(Options.Output, SpeakerFormat(Layout, Reader, Options.Run), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass);
 
 		FAmbisonicsSoundfieldBuffer Packet;
 		Packet.NumChannels = InputFormat.GetNumAmbiChannels();
@@ -245,6 +276,10 @@ void RunDecode(const FDecodeOptions& Options)
 				AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
 				Writer.WriteFrames(Speakers);
 			});
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
+		}
 		Writer.Commit();
 		if (!Pass.bMeasuring)
 		{
@@ -264,9 +299,10 @@ void RunRotate(const FRotateOptions& Options)
 			throw FProgramError("rotate turns first-order soundfields (4 channels); " + Quoted(Options.Input) + " has "
 				+ std::to_string(Reader.GetNumChannels()) + " channels, order " + std::to_string(InputFormat.Order));
 		}
+		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FAmbisonicsOutputFormat OutputFormat =
 			MakeAmbisonicsOutput(Options.OutputFormat, 1, InputFormat.NumExtraChannels);
-		FLeveledOutput Writer(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 
 		FAmbisonicsSoundfieldBuffer Input;
 		Input.NumChannels = 4;
@@ -287,6 +323,10 @@ void RunRotate(const FRotateOptions& Options)
 				ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
 				Writer.WriteFrames(OutFrames);
 			});
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
+		}
 		Writer.Commit();
 		return Writer.GetPeak();
 	});
@@ -300,13 +340,14 @@ void RunRender(const FRenderOptions& Options)
 	}
 	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
+		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
 		const FSpeakerLayout OutputLayout = ResolveLayout(Options.Layout);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
 		FDecodeStage Decoder(OutputLayout, Options.Path);
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
-		FLeveledOutput Writer(Options.Output, SpeakerFormat(OutputLayout, Reader, Options.Run), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(OutputLayout, Reader, Options.Run), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
 			PrintNote(Bypass.GetNote());
@@ -323,6 +364,10 @@ void RunRender(const FRenderOptions& Options)
 				Bypass.AddInto(Input, Speakers);
 				Writer.WriteFrames(Speakers);
 			});
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
+		}
 		Writer.Commit();
 		return Writer.GetPeak();
 	});

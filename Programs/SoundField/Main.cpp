@@ -11,7 +11,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 
@@ -42,6 +44,14 @@ namespace
 		CLI::Option* Gain = Command.add_option("--gain", Run.Levels.GainDecibels, "Gain of the output in dB")->check(FiniteNumber);
 		Command.add_flag("--normalize", Run.Levels.bNormalize, "Output peak to -1 dBFS (two passes over the input)")
 			->excludes(Gain);
+		Command.add_flag("--allow-short-input", Run.bAllowShortInput,
+			"Accept an input that ends before the frames its header announces (a warning, not an error)");
+	}
+
+	// Replacing a read-only output is refused unless forced.
+	void AddForce(CLI::App& Command, bool& bForce)
+	{
+		Command.add_flag("--force", bForce, "Replace an output file even when it is read-only");
 	}
 
 	// --yaw, --pitch, --roll and, for a turn across the file, --end-yaw, --end-pitch, --end-roll
@@ -106,7 +116,7 @@ namespace
 	void AddInputOutput(CLI::App& Command, std::string& Input, std::string& Output)
 	{
 		Command.add_option("IN", Input, "Input audio file")->required();
-		Command.add_option("-o,--output", Output, "Output WAV file")->required();
+		Command.add_option("-o,--output", Output, "Output WAV file, or - for standard output")->required();
 	}
 }
 
@@ -117,6 +127,8 @@ int main(int argc, char** argv)
 		"soundfield"};
 	App.require_subcommand(1);
 	App.set_help_all_flag("--help-all", "Help for every subcommand");
+
+	bool bForce = false;
 
 	FEncodeOptions Encode;
 	FOrientationArguments EncodeOrientation;
@@ -129,6 +141,7 @@ int main(int argc, char** argv)
 		"layout for its channel count)");
 	EncodeOrientation.Add(*EncodeCommand, true);
 	AddRunOptions(*EncodeCommand, Encode.Run);
+	AddForce(*EncodeCommand, bForce);
 
 	FPanOptions Pan;
 	std::optional<float> EndAzimuth;
@@ -149,6 +162,7 @@ int main(int argc, char** argv)
 		->check(FiniteNumber)
 		->check(CLI::Range(-90.0f, 90.0f));
 	AddRunOptions(*PanCommand, Pan.Run);
+	AddForce(*PanCommand, bForce);
 
 	FDecodeOptions Decode;
 	std::string DecodePath = "direct";
@@ -160,6 +174,7 @@ int main(int argc, char** argv)
 	AddPath(*DecodeCommand, DecodePath);
 	DecodeOrientation.Add(*DecodeCommand, true);
 	AddRunOptions(*DecodeCommand, Decode.Run);
+	AddForce(*DecodeCommand, bForce);
 
 	FRotateOptions Rotate;
 	FOrientationArguments RotateOrientation;
@@ -169,6 +184,7 @@ int main(int argc, char** argv)
 	AddOutputFormat(*RotateCommand, Rotate.OutputFormat);
 	RotateOrientation.Add(*RotateCommand, true);
 	AddRunOptions(*RotateCommand, Rotate.Run);
+	AddForce(*RotateCommand, bForce);
 
 	FRenderOptions Render;
 	std::string RenderPath = "direct";
@@ -182,12 +198,14 @@ int main(int argc, char** argv)
 	AddPath(*RenderCommand, RenderPath);
 	RenderOrientation.Add(*RenderCommand, true);
 	AddRunOptions(*RenderCommand, Render.Run);
+	AddForce(*RenderCommand, bForce);
 
 	FPlotOptions Plot;
 	std::string PlotPath = "direct";
 	FOrientationArguments PlotOrientation;
 	CLI::App* PlotCommand = App.add_subcommand("plot", "Picture of a decoder: speaker gains and energy vector");
 	PlotCommand->add_option("-o,--output", Plot.Output, "Picture file, .png or .svg")->required();
+	AddForce(*PlotCommand, bForce);
 	PlotCommand->add_option("--layout", Plot.Layout, "Output speakers: a named layout or a layout file")->required();
 	AddOrder(*PlotCommand, Plot.Order, 1);
 	AddPath(*PlotCommand, PlotPath);
@@ -244,6 +262,10 @@ int main(int argc, char** argv)
 	try
 	{
 		InstallTemporaryFileCleanup();
+		if (bForce)
+		{
+			AllowReplacingProtectedOutputs();
+		}
 		const FHostEngine Host;
 		if (*EncodeCommand)
 		{
@@ -291,6 +313,12 @@ int main(int argc, char** argv)
 	catch (const FProgramError& Error)
 	{
 		std::fprintf(stderr, "soundfield: %s\n", Error.what());
+		return 1;
+	}
+	// What went to standard output (the layouts, the demo's table) must have arrived.
+	if (std::fflush(stdout) != 0 || std::ferror(stdout))
+	{
+		std::fprintf(stderr, "soundfield: cannot write to standard output: %s\n", std::strerror(errno));
 		return 1;
 	}
 	return 0;

@@ -26,5 +26,6 @@ struct FOrientationPath
 
 	// The orientation at Fraction (0 at the start, 1 at the end) of the file.
 	FOrientation At(double Fraction) const;
+	bool IsTurning() const { return Start.Yaw != End.Yaw || Start.Pitch != End.Pitch || Start.Roll != End.Roll; }
 	Vy::Math::TQuat<double> RotationAt(double Fraction) const { return MakeRotation(At(Fraction)); }
 };

@@ -47,6 +47,22 @@ namespace ProgramTest
 			{
 				_exit(127);
 			}
+			if (!Limits.StandardInput.empty())
+			{
+				dup2(open(Limits.StandardInput.c_str(), O_RDONLY), STDIN_FILENO);
+			}
+			if (!Limits.StandardOutput.empty())
+			{
+				dup2(open(Limits.StandardOutput.c_str(), O_WRONLY), STDOUT_FILENO);
+			}
+			for (const std::string& Setting : Limits.Environment)
+			{
+				putenv(const_cast<char*>(Setting.c_str()));
+			}
+			if (Limits.bAsNobody && (setgid(65534) != 0 || setuid(65534) != 0))
+			{
+				_exit(126);
+			}
 			if (Limits.MaxFileBytes >= 0)
 			{
 				const rlimit Limit{static_cast<rlim_t>(Limits.MaxFileBytes), static_cast<rlim_t>(Limits.MaxFileBytes)};

@@ -19,6 +19,10 @@ namespace ProgramTest
 	struct FRunLimits
 	{
 		long MaxFileBytes = -1; // RLIMIT_FSIZE of the program, −1 for none
+		std::string StandardInput; // a file opened as the program's stdin (relative to its folder), or none
+		std::string StandardOutput; // a file opened as its stdout instead of the captured one, or none
+		std::vector<std::string> Environment; // NAME=VALUE settings added to the program's environment
+		bool bAsNobody = false; // run as user and group 65534 (when the tests run as root)
 	};
 
 	// Runs the program with Arguments in Directory and waits for it.
