@@ -1,6 +1,8 @@
 #include "DecoderPicture.h"
 
+#include "PictureDrawing.h"
 #include "ProgramError.h"
+#include "SpherePicture.h"
 #include "TemporaryFiles.h"
 
 #include <cairo-svg.h>
@@ -15,45 +17,11 @@
 namespace
 {
 	constexpr double Width = 1200.0;
-	constexpr double Height = 640.0;
-
-	struct FColour
-	{
-		double Red;
-		double Green;
-		double Blue;
-	};
-
-	constexpr FColour Palette[] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17}, {0.58, 0.40, 0.74},
-		{1.00, 0.50, 0.05}, {0.55, 0.34, 0.29}, {0.89, 0.47, 0.76}, {0.50, 0.50, 0.50}, {0.74, 0.74, 0.13},
-		{0.09, 0.75, 0.81}, {0.00, 0.00, 0.55}, {0.60, 0.00, 0.20}};
-	constexpr int NumColours = static_cast<int>(sizeof(Palette) / sizeof(Palette[0]));
+	constexpr double Height = 640.0; // without the sphere panel
 
 	bool EndsWith(const std::string& Text, const std::string& Ending)
 	{
 		return Text.size() >= Ending.size() && Text.compare(Text.size() - Ending.size(), Ending.size(), Ending) == 0;
-	}
-
-	void SetColour(cairo_t* Cr, const FColour& Colour, double Alpha = 1.0)
-	{
-		cairo_set_source_rgba(Cr, Colour.Red, Colour.Green, Colour.Blue, Alpha);
-	}
-
-	void DrawText(cairo_t* Cr, double X, double Y, const std::string& Text, double Size, bool bCentred = false)
-	{
-		cairo_set_font_size(Cr, Size);
-		cairo_text_extents_t Extents;
-		cairo_text_extents(Cr, Text.c_str(), &Extents);
-		cairo_move_to(Cr, bCentred ? X - Extents.width / 2.0 - Extents.x_bearing : X,
-			bCentred ? Y - Extents.height / 2.0 - Extents.y_bearing : Y);
-		cairo_show_text(Cr, Text.c_str());
-	}
-
-	std::string Format(const char* Pattern, double Value)
-	{
-		char Text[64];
-		std::snprintf(Text, sizeof(Text), Pattern, Value);
-		return Text;
 	}
 
 	// The smallest of 1, 2 and 5 times a power of ten that is at least Value.
@@ -123,13 +91,20 @@ namespace
 		}
 		for (int Ring = 1; Ring <= 4; ++Ring)
 		{
-			DrawText(Cr, CentreX + 3.0, CentreY - Radius * Ring / 4.0 - 3.0, Format("%g", Scale * Ring / 4.0), 10.0);
+			DrawText(Cr, CentreX + 3.0, CentreY - Radius * Ring / 4.0 - 3.0, FormatNumber("%g", Scale * Ring / 4.0), 10.0);
 		}
 
+		// Seen from above, speakers at one azimuth share a marker place: each next one further out.
+		FSpeakerLayout FromAbove = Layout;
+		for (FSpeakerPositionInfo& Speaker : FromAbove.Speakers)
+		{
+			Speaker.Elevation = 0.0f;
+		}
+		const std::vector<int32> MarkerRanks = RankSpeakersSharingADirection(FromAbove);
 		const int32 NumSpeakers = Layout.Speakers.Num();
 		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
 		{
-			const FColour& Colour = Palette[Speaker % NumColours];
+			const FColour& Colour = GetSpeakerColour(Speaker);
 			const std::vector<float>& Gains = Response.SpeakerGains[Speaker];
 			const std::size_t NumPoints = Gains.size();
 			// Positive gains solid, negative (inverted) gains dashed; the curve closes on itself.
@@ -164,7 +139,7 @@ namespace
 			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
 			double X = 0.0;
 			double Y = 0.0;
-			PolarPoint(CentreX, CentreY, Radius + 14.0, Position.Azimuth, X, Y);
+			PolarPoint(CentreX, CentreY, Radius + 14.0 + 12.0 * MarkerRanks[Speaker], Position.Azimuth, X, Y);
 			SetColour(Cr, Colour);
 			cairo_arc(Cr, X, Y, 5.0, 0.0, 2.0 * std::numbers::pi);
 			if (Position.Elevation != 0.0f)
@@ -183,14 +158,14 @@ namespace
 		{
 			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
 			const double Y = 80.0 + 18.0 * Speaker;
-			SetColour(Cr, Palette[Speaker % NumColours]);
+			SetColour(Cr, GetSpeakerColour(Speaker));
 			cairo_rectangle(Cr, 572.0, Y - 9.0, 14.0, 10.0);
 			cairo_fill(Cr);
 			cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
 			const std::vector<float>& Gains = Response.SpeakerGains[Speaker];
 			const bool bSilent = std::all_of(Gains.begin(), Gains.end(), [](float Gain) { return Gain == 0.0f; });
-			DrawText(Cr, 592.0, Y, GetChannelName(Position.Channel) + Format(" %g", Position.Azimuth)
-				+ Format("/%g", Position.Elevation) + (bSilent ? " (silent)" : ""), 11.0);
+			DrawText(Cr, 592.0, Y, GetChannelName(Position.Channel) + FormatNumber(" %g", Position.Azimuth)
+				+ FormatNumber("/%g", Position.Elevation) + (bSilent ? " (silent)" : ""), 11.0);
 		}
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 30.0, Height - 8.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
@@ -223,7 +198,7 @@ namespace
 		}
 		for (int Tick = 0; Tick <= 4; ++Tick)
 		{
-			DrawText(Cr, Left - 36.0, Upper + ChartHeight * (4 - Tick) / 4.0 + 4.0, Format("%g", Top * Tick / 4.0), 10.0);
+			DrawText(Cr, Left - 36.0, Upper + ChartHeight * (4 - Tick) / 4.0 + 4.0, FormatNumber("%g", Top * Tick / 4.0), 10.0);
 		}
 		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
 		DrawText(Cr, Left, Upper - 8.0, Label, 12.0);
@@ -253,7 +228,8 @@ namespace
 		cairo_stroke(Cr);
 	}
 
-	void DrawPicture(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout, const std::string& Title)
+	void DrawPicture(cairo_t* Cr, const FDecoderResponse& Response, const FSphereResponse* Sphere,
+		const FSpeakerLayout& Layout, const std::string& Title)
 	{
 		cairo_set_source_rgb(Cr, 1.0, 1.0, 1.0);
 		cairo_paint(Cr);
@@ -274,6 +250,10 @@ namespace
 			370.0, 440.0, 210.0);
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 890.0, 620.0, "source azimuth (degrees)", 11.0);
+		if (Sphere != nullptr)
+		{
+			DrawSpherePanel(Cr, *Sphere, Layout, Height);
+		}
 	}
 }
 
@@ -282,8 +262,8 @@ bool IsPicturePath(const std::string& Path)
 	return EndsWith(Path, ".png") || EndsWith(Path, ".svg");
 }
 
-void DrawDecoderPicture(const FDecoderResponse& Response, const FSpeakerLayout& Layout, const std::string& Title,
-	const std::string& Path)
+void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
+	const std::string& Title, const std::string& Path)
 {
 	if (!IsPicturePath(Path))
 	{
@@ -302,10 +282,12 @@ void DrawDecoderPicture(const FDecoderResponse& Response, const FSpeakerLayout& 
 
 	FPendingOutput Output(Path);
 	const bool bSvg = EndsWith(Path, ".svg");
-	cairo_surface_t* Surface = bSvg ? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), Width, Height)
-									: cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width), static_cast<int>(Height));
+	const double PictureHeight = Height + (Sphere != nullptr ? SpherePanelHeight : 0.0);
+	cairo_surface_t* Surface = bSvg
+		? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), Width, PictureHeight)
+		: cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width), static_cast<int>(PictureHeight));
 	cairo_t* Cr = cairo_create(Surface);
-	DrawPicture(Cr, Response, Layout, Title);
+	DrawPicture(Cr, Response, Sphere, Layout, Title);
 	cairo_destroy(Cr);
 	cairo_surface_flush(Surface);
 	cairo_status_t Status = bSvg ? CAIRO_STATUS_SUCCESS : cairo_surface_write_to_png(Surface, Output.GetTemporaryPath().c_str());

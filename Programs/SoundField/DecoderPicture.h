@@ -1,17 +1,19 @@
 // Pictures of a decoder: each speaker's gain against source azimuth as a polar plot, beside the
-// energy vector's length and direction error against azimuth. Drawn with cairo.
+// energy vector's length and direction error against azimuth; for layouts with height, below
+// them the energy vector over azimuth × elevation (SpherePicture.h). Drawn with cairo.
 #pragma once
 
 #include "DecoderResponse.h"
+#include "SphereResponse.h"
 #include "SpeakerLayouts.h"
 
 #include <string>
 
 // Writes the picture to Path, a PNG or an SVG file by its extension (".png" or ".svg"), through
-// a temporary file renamed at the end. Throws FProgramError for another extension or a failed
-// write. Not real-time.
-void DrawDecoderPicture(const FDecoderResponse& Response, const FSpeakerLayout& Layout, const std::string& Title,
-	const std::string& Path);
+// a temporary file renamed at the end; with Sphere, the picture has the sphere panel too.
+// Throws FProgramError for another extension or a failed write. Not real-time.
+void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
+	const std::string& Title, const std::string& Path);
 
 // Whether Path names a picture DrawDecoderPicture can write.
 bool IsPicturePath(const std::string& Path);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <numbers>
 #include <vector>
 
@@ -301,7 +302,9 @@ void RunDemo(const FDemoOptions& Options)
 					+ Output->Layout.Name + "-order" + std::to_string(Output->Order) + ".png";
 				const FDecoderResponse Response =
 					MeasureDecoderResponse(Output->Layout, Output->Order, Output->Path, FOrientation{}, NumPictureAzimuths);
-				DrawDecoderPicture(Response, Output->Layout,
+				const std::optional<FSphereResponse> Sphere =
+					MeasureModuleDecoderWithHeight(Output->Layout, Output->Order, Output->Path, FOrientation{});
+				DrawDecoderPicture(Response, Sphere ? &*Sphere : nullptr, Output->Layout,
 					"Decoder: " + Output->Layout.Name + ", " + GetDecodePathName(Output->Path) + ", order "
 						+ std::to_string(Output->Order),
 					InDirectory(Name));

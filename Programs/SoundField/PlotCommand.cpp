@@ -25,8 +25,10 @@ void RunPlot(const FPlotOptions& Options)
 	FScopedCheckRecorder Checks;
 	const FDecoderResponse Response =
 		MeasureDecoderResponse(Layout, Options.Order, Options.Path, Options.Orientation, NumPlotAzimuths);
+	const std::optional<FSphereResponse> Sphere =
+		MeasureModuleDecoderWithHeight(Layout, Options.Order, Options.Path, Options.Orientation);
 	ThrowOnReportedCheck(Checks);
-	DrawDecoderPicture(Response, Layout,
+	DrawDecoderPicture(Response, Sphere ? &*Sphere : nullptr, Layout,
 		"Decoder: " + Layout.Name + ", " + GetDecodePathName(Options.Path) + ", order " + std::to_string(Options.Order),
 		Options.Output);
 }
