@@ -17,27 +17,6 @@
 
 namespace
 {
-	void RotatePeer(benchmark::State& State, int NumFrames)
-	{
-		CBFormat Field;
-		Field.Configure(1, true, NumFrames);
-		for (int Channel = 0; Channel < 4; ++Channel)
-		{
-			std::vector<float> Samples = Bench::RandomSamples(NumFrames, 31 + Channel);
-			Field.InsertStream(Samples.data(), Channel, NumFrames);
-		}
-		CAmbisonicProcessor Processor;
-		Processor.Configure(1, true, NumFrames, 0);
-		for (auto _ : State)
-		{
-			Processor.SetOrientation(Orientation(0.5f, -0.35f, 0.17f));
-			Processor.Refresh();
-			Processor.Process(&Field, NumFrames);
-			benchmark::DoNotOptimize(&Field);
-			benchmark::ClobberMemory();
-		}
-	}
-
 	// The peer's first-order rotation without the shelf filters is a private member of its
 	// processor. An explicit instantiation may name a private member: this one hands it out.
 	using FPeerRotation = void (CAmbisonicProcessor::*)(CBFormat*, unsigned);
@@ -49,7 +28,8 @@ namespace
 	};
 	template struct TPeerRotationAccess<&CAmbisonicProcessor::ProcessOrder1_3D>;
 
-	void RotatePeerRotationOnly(benchmark::State& State, int NumFrames)
+	// Process (rotation and shelf filters), or the rotation alone.
+	void RotatePeer(benchmark::State& State, int NumFrames, bool bRotationOnly)
 	{
 		CBFormat Field;
 		Field.Configure(1, true, NumFrames);
@@ -65,7 +45,14 @@ namespace
 		{
 			Processor.SetOrientation(Orientation(0.5f, -0.35f, 0.17f));
 			Processor.Refresh();
-			(Processor.*Rotate)(&Field, NumFrames);
+			if (bRotationOnly)
+			{
+				(Processor.*Rotate)(&Field, NumFrames);
+			}
+			else
+			{
+				Processor.Process(&Field, NumFrames);
+			}
 			benchmark::DoNotOptimize(&Field);
 			benchmark::ClobberMemory();
 		}
@@ -76,9 +63,9 @@ namespace
 		for (int NumFrames : Bench::BlockSizes)
 		{
 			Bench::Register("rotate-in-place/block" + std::to_string(NumFrames), Bench::EVariant::Peer, NumFrames,
-				[NumFrames](benchmark::State& State) { RotatePeer(State, NumFrames); });
+				[NumFrames](benchmark::State& State) { RotatePeer(State, NumFrames, false); });
 			Bench::Register("rotate-in-place/peer-rotation-only/block" + std::to_string(NumFrames), Bench::EVariant::Peer,
-				NumFrames, [NumFrames](benchmark::State& State) { RotatePeerRotationOnly(State, NumFrames); });
+				NumFrames, [NumFrames](benchmark::State& State) { RotatePeer(State, NumFrames, true); });
 		}
 	}
 
