@@ -29,8 +29,8 @@ constexpr int32 TileFrames = 8;
 
 // Double vectors a frame group may fill with accumulators: each frame's sample is a chain of
 // dependent operations (add, round to float, widen) per block, so several frames are kept in
-// flight to hide that latency. AVX-512 has 32 registers, AVX2 16.
-constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 8 ? 12 : MaxDoubleLanes >= 4 ? 8 : 4;
+// flight to hide that latency (12 outputs, 3 vectors, run best 2 frames at a time).
+constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 4 ? 8 : 4;
 
 // How NumOutputs output channels are cut into vectors: NumMain vectors of Lanes (the last padded
 // when it is more than half full), then at most one narrower TailLanes vector, padded to a power
