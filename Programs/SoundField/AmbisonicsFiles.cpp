@@ -1,6 +1,7 @@
 #include "AmbisonicsFiles.h"
 
 #include "ProgramError.h"
+#include "SpeakerLayouts.h"
 
 #include <ambix/ambix.h>
 
@@ -85,6 +86,28 @@ namespace
 				+ HowDeclared + "), not " + GetConventionName(*Stated) + ": drop --input-format or name "
 				+ GetConventionName(Declared));
 		}
+	}
+
+	// A file whose channel mask names its speakers says it holds speaker audio; only an explicit
+	// --input-format overrides that.
+	void CheckNoSpeakerMask(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated)
+	{
+		const std::vector<int32> ChannelIds = Reader.GetChannelIds();
+		if (Stated || ChannelIds.empty())
+		{
+			return;
+		}
+		std::string Names;
+		for (const int32 Channel : ChannelIds)
+		{
+			if (!Names.empty())
+			{
+				Names += ' ';
+			}
+			Names += GetChannelName(Channel);
+		}
+		throw FProgramError(Quoted(Reader.GetPath()) + " carries the channel mask of speakers (" + Names
+			+ "): it is speaker audio (render takes that); if it holds ambisonics, say which with --input-format");
 	}
 
 	struct FAmbixCloser
@@ -184,6 +207,7 @@ FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std
 	}
 	else
 	{
+		CheckNoSpeakerMask(Reader, Stated);
 		Format = DescribeByChannelCount(
 			Reader, Stated.value_or(EAmbisonicConvention::AmbiX), Stated ? "--input-format" : "the default");
 	}

@@ -26,7 +26,8 @@ struct FAmbisonicsInputFormat
 
 // What Reader holds: an ambiX CAF (read through libambix, its adaptor matrix applied), an
 // .amb file (FuMa), else Stated (ambix when not given), with the order from the channel count.
-// Throws FProgramError, naming the file, when Stated contradicts what the file says of itself,
+// Throws FProgramError, naming the file, when Stated contradicts what the file says of itself
+// (a channel mask of speakers says it is no ambisonics, unless Stated is given),
 // when the channel count fits no order of its convention from 1 up, or when it has extra
 // channels other than a pair.
 FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated);

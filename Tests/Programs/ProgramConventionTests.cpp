@@ -320,6 +320,11 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 	WriteAmbixFile(Path("three-extra.caf"), MakeHorizontalFuMa(0.0, 3), 3, HorizontalFuMaAdaptor, 4);
 	WriteAudio(Path("six.wav"), MakeField(TestSupport::Sn3dGains(1, 0.0, 0.0), 2));
 	WriteAudio(Path("mono.wav"), MakeField({1.0}));
+	FAudio FiveOne = MakeField(TestSupport::Sn3dGains(1, 0.0, 0.0), 2);
+	FiveOne.Format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
+	FiveOne.ChannelMap = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+		SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+	WriteAudio(Path("five-one.wav"), FiveOne);
 	struct FCase
 	{
 		std::vector<std::string> Arguments;
@@ -339,6 +344,8 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 		{{"decode", "six.wav", "-o", "out.wav", "--layout", "mono"},
 			"'six.wav' carries a stereo pair beside its ambisonics, and layout 'mono' has no front left and right"},
 		{{"rotate", "six.wav", "-o", "out.wav", "--output-format", "fuma"}, "fuma files carry no extra channels"},
+		{{"decode", "five-one.wav", "-o", "out.wav", "--layout", "7.1"},
+			"'five-one.wav' carries the channel mask of speakers (FL FR FC LFE BL BR): it is speaker audio"},
 		{{"pan", "mono.wav", "-o", "out.wav", "--order", "4", "--output-format", "fuma"}, "fuma has no order 4 (orders 0 to 3)"},
 		{{"encode", "six.wav", "-o", "out.wav", "--order", "5", "--output-format", "fuma"}, "fuma has no order 5"},
 	};
@@ -352,6 +359,8 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 		EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
 		EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 	}
+	// Said outright, the masked file is read as what it is said to be.
+	RunOk({"decode", "five-one.wav", "-o", "out.wav", "--layout", "7.1", "--input-format", "ambix", "-q"});
 }
 
 TEST_F(SoundFieldProgramConventions, SoxOpensEveryKindOfOutputWithoutAWarning)
