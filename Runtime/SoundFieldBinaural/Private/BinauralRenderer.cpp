@@ -1,0 +1,132 @@
+#include "BinauralRenderer.h"
+
+#include "PartitionedConvolver.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct FBinauralRenderer::FState
+{
+	int32 Order = 0;
+	int32 SampleRate = 0;
+	int32 NumTaps = 0;
+	int32 Fill = 0; // frames of the current partition already taken
+	FPartitionedConvolver Convolver;
+	std::vector<float> Output; // [ear][P]: the previous partition's output, handed out as the next fills
+};
+
+FBinauralRenderer::FBinauralRenderer() = default;
+FBinauralRenderer::~FBinauralRenderer() = default;
+
+bool FBinauralRenderer::Prepare(const FBinauralFilters& Filters, int32 PartitionFrames, std::string& OutError)
+{
+	State.reset();
+	if (Filters.Order < 1 || Filters.Order > 5 || Filters.NumTaps < 1 || Filters.SampleRate <= 0
+		|| Filters.Taps.size() != static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps)
+	{
+		OutError = "binaural renderer: the filters are empty or malformed";
+		return false;
+	}
+	auto NewState = std::make_unique<FState>();
+	if (!NewState->Convolver.Prepare(Filters.GetNumChannels(), PartitionFrames, Filters.NumTaps))
+	{
+		OutError = "binaural renderer: the partition must be an even number of frames from 16 to 8192, not "
+			+ std::to_string(PartitionFrames);
+		return false;
+	}
+	NewState->Order = Filters.Order;
+	NewState->SampleRate = Filters.SampleRate;
+	NewState->NumTaps = Filters.NumTaps;
+	NewState->Output.assign(2 * static_cast<std::size_t>(PartitionFrames), 0.0f);
+	NewState->Convolver.LoadFilters(Filters, false);
+	State = std::move(NewState);
+	OutError.clear();
+	return true;
+}
+
+bool FBinauralRenderer::IsPrepared() const
+{
+	return State != nullptr;
+}
+
+int32 FBinauralRenderer::GetOrder() const
+{
+	return State ? State->Order : 0;
+}
+
+int32 FBinauralRenderer::GetNumChannels() const
+{
+	return State ? (State->Order + 1) * (State->Order + 1) : 0;
+}
+
+int32 FBinauralRenderer::GetLatencyFrames() const
+{
+	return State ? State->Convolver.GetPartitionFrames() : 0;
+}
+
+bool FBinauralRenderer::SwapFilters(const FBinauralFilters& Filters)
+{
+	if (!State || Filters.Order != State->Order || Filters.SampleRate != State->SampleRate || Filters.NumTaps < 1
+		|| Filters.NumTaps > State->Convolver.GetMaxTaps()
+		|| Filters.Taps.size() != static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps)
+	{
+		return false;
+	}
+	State->Convolver.LoadFilters(Filters, true);
+	return true;
+}
+
+void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int32 NumFrames)
+{
+	if (OutStereo == nullptr || NumFrames <= 0)
+	{
+		return;
+	}
+	if (!State || InAmbisonics == nullptr)
+	{
+		std::fill(OutStereo, OutStereo + 2 * static_cast<std::size_t>(NumFrames), 0.0f);
+		return;
+	}
+	FPartitionedConvolver& Convolver = State->Convolver;
+	const int32 PartitionFrames = Convolver.GetPartitionFrames();
+	const int32 NumChannels = Convolver.GetNumInputs();
+	int32 Done = 0;
+	while (Done < NumFrames)
+	{
+		const int32 Count = std::min(NumFrames - Done, PartitionFrames - State->Fill);
+		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
+		{
+			float* Input = Convolver.GetInput(Channel) + State->Fill;
+			const float* Source = InAmbisonics + static_cast<std::size_t>(Done) * NumChannels + Channel;
+			for (int32 Frame = 0; Frame < Count; ++Frame)
+			{
+				Input[Frame] = Source[static_cast<std::size_t>(Frame) * NumChannels];
+			}
+		}
+		const float* Left = State->Output.data() + State->Fill;
+		const float* Right = Left + PartitionFrames;
+		float* Target = OutStereo + 2 * static_cast<std::size_t>(Done);
+		for (int32 Frame = 0; Frame < Count; ++Frame)
+		{
+			Target[2 * Frame] = Left[Frame];
+			Target[2 * Frame + 1] = Right[Frame];
+		}
+		State->Fill += Count;
+		Done += Count;
+		if (State->Fill == PartitionFrames)
+		{
+			Convolver.Process(State->Output.data(), State->Output.data() + PartitionFrames);
+			State->Fill = 0;
+		}
+	}
+}
+
+void FBinauralRenderer::Reset()
+{
+	if (State)
+	{
+		State->Convolver.Reset();
+		State->Fill = 0;
+		std::fill(State->Output.begin(), State->Output.end(), 0.0f);
+	}
+}

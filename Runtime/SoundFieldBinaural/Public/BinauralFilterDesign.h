@@ -1,0 +1,52 @@
+// Ambisonic-domain binaural decoders: from an HRTF set, one filter per ambisonic channel and ear,
+// so that the two ear signals are the sums of the (N + 1)² channels each convolved with its filter.
+#pragma once
+
+#include "HrtfSet.h"
+
+#include <string>
+#include <vector>
+
+enum class EBinauralDesign : uint8
+{
+	// Least squares fit of the HRTFs over the measured directions.
+	LeastSquares,
+	// Least squares below the cutoff, magnitude least squares above it.
+	MagnitudeLeastSquares,
+};
+
+struct FBinauralDesignOptions
+{
+	int32 Order = 3; // 1 to 5
+	EBinauralDesign Method = EBinauralDesign::MagnitudeLeastSquares;
+	float CutoffHz = 2000.0f; // magnitude least squares above it
+	int32 NumTaps = 0; // filter length; 0 takes the HRIR length rounded up to a power of two
+	// Tikhonov weight relative to the mean diagonal of the weighted Gram matrix: it keeps the
+	// solution bounded where the measurements leave part of the sphere empty.
+	double Regularisation = 1.0e-2;
+};
+
+// The least-squares design at order 1, magnitude least squares above.
+SOUNDFIELDBINAURAL_API EBinauralDesign GetDefaultBinauralDesign(int32 Order);
+
+// Channel conventions: ACN order, SN3D scaling, as the module's encoder writes them.
+struct SOUNDFIELDBINAURAL_API FBinauralFilters
+{
+	int32 Order = 0;
+	int32 SampleRate = 0;
+	int32 NumTaps = 0;
+	std::vector<float> Taps; // [ear][channel][tap], ear 0 left
+
+	int32 GetNumChannels() const { return (Order + 1) * (Order + 1); }
+	const float* GetFilter(int32 Ear, int32 Channel) const
+	{
+		return Taps.data() + (static_cast<std::size_t>(Ear) * GetNumChannels() + Channel) * NumTaps;
+	}
+};
+
+// Designs the decoder filters for Options. On failure (order outside 1 to 5, an empty set, a
+// cutoff or length that cannot be used) leaves OutFilters empty, writes one line into OutError
+// and returns false. Allocates and takes tens to hundreds of milliseconds: never on the audio
+// thread.
+SOUNDFIELDBINAURAL_API bool DesignBinauralFilters(
+	const FHrtfSet& Set, const FBinauralDesignOptions& Options, FBinauralFilters& OutFilters, std::string& OutError);

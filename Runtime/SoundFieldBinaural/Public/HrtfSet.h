@@ -1,0 +1,45 @@
+// A set of head-related impulse responses read from a SOFA file, resampled to the stream's rate.
+#pragma once
+
+#include "SoundFieldBinauralApi.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One measured direction: degrees, azimuth counter-clockwise seen from above (90 is left, as in
+// SOFA files), elevation above the horizontal plane.
+struct FHrtfDirection
+{
+	float Azimuth = 0.0f;
+	float Elevation = 0.0f;
+};
+
+// Ear 0 is the left ear, ear 1 the right one.
+struct SOUNDFIELDBINAURAL_API FHrtfSet
+{
+	int32 SampleRate = 0;
+	int32 NumTaps = 0;
+	std::vector<FHrtfDirection> Directions;
+	std::vector<float> Taps; // [direction][ear][tap]
+
+	int32 GetNumDirections() const { return static_cast<int32>(Directions.size()); }
+	const float* GetImpulseResponse(int32 Direction, int32 Ear) const
+	{
+		return Taps.data() + (static_cast<std::size_t>(Direction) * 2 + Ear) * NumTaps;
+	}
+};
+
+// The MIT KEMAR set that Debian's libmysofa ships (package libmysofa1).
+inline constexpr const char* DefaultSofaPath = "/usr/share/libmysofa/default.sofa";
+
+// Reads a SOFA file of the SimpleFreeFieldHRIR convention and resamples it to SampleRate.
+// On success fills OutSet and returns true. On failure (missing, corrupt or truncated file,
+// other than 2 receivers, no positions, no taps, a delay or sample rate that cannot be used)
+// leaves OutSet empty, writes one line for the user into OutError and returns false.
+// Allocates and reads the file: never on the audio thread.
+SOUNDFIELDBINAURAL_API bool LoadSofaHrtfSet(const std::string& Path, int32 SampleRate, FHrtfSet& OutSet, std::string& OutError);
+
+// The same from a SOFA file's bytes in memory.
+SOUNDFIELDBINAURAL_API bool LoadSofaHrtfSetFromMemory(
+	const void* Data, std::size_t Size, int32 SampleRate, FHrtfSet& OutSet, std::string& OutError);
