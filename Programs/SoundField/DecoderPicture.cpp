@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -262,8 +263,7 @@ bool IsPicturePath(const std::string& Path)
 	return EndsWith(Path, ".png") || EndsWith(Path, ".svg");
 }
 
-void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
-	const std::string& Title, const std::string& Path)
+void WritePicture(const std::string& Path, double PictureWidth, double PictureHeight, const std::function<void(cairo_t*)>& Draw)
 {
 	if (!IsPicturePath(Path))
 	{
@@ -282,12 +282,11 @@ void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse*
 
 	FPendingOutput Output(Path);
 	const bool bSvg = EndsWith(Path, ".svg");
-	const double PictureHeight = Height + (Sphere != nullptr ? SpherePanelHeight : 0.0);
 	cairo_surface_t* Surface = bSvg
-		? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), Width, PictureHeight)
-		: cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width), static_cast<int>(PictureHeight));
+		? cairo_svg_surface_create(Output.GetTemporaryPath().c_str(), PictureWidth, PictureHeight)
+		: cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(PictureWidth), static_cast<int>(PictureHeight));
 	cairo_t* Cr = cairo_create(Surface);
-	DrawPicture(Cr, Response, Sphere, Layout, Title);
+	Draw(Cr);
 	cairo_destroy(Cr);
 	cairo_surface_flush(Surface);
 	cairo_status_t Status = bSvg ? CAIRO_STATUS_SUCCESS : cairo_surface_write_to_png(Surface, Output.GetTemporaryPath().c_str());
@@ -302,4 +301,11 @@ void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse*
 		throw FProgramError("cannot write '" + Path + "': " + cairo_status_to_string(Status));
 	}
 	Output.Commit();
+}
+
+void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
+	const std::string& Title, const std::string& Path)
+{
+	const double PictureHeight = Height + (Sphere != nullptr ? SpherePanelHeight : 0.0);
+	WritePicture(Path, Width, PictureHeight, [&](cairo_t* Cr) { DrawPicture(Cr, Response, Sphere, Layout, Title); });
 }

@@ -7,6 +7,7 @@
 #include "SphereResponse.h"
 #include "SpeakerLayouts.h"
 
+#include <functional>
 #include <string>
 
 // Writes the picture to Path, a PNG or an SVG file by its extension (".png" or ".svg"), through
@@ -17,3 +18,6 @@ void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse*
 
 // Whether Path names a picture DrawDecoderPicture can write.
 bool IsPicturePath(const std::string& Path);
+
+// Writes a picture of the given size drawn by Draw to Path as DrawDecoderPicture does.
+void WritePicture(const std::string& Path, double Width, double Height, const std::function<void(struct _cairo*)>& Draw);

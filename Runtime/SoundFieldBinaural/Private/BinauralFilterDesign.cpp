@@ -10,6 +10,9 @@
 // same least squares. At high frequencies an order-N field cannot match the interaural phase
 // anyway; dropping it lets the few channels spend themselves on the magnitudes, which is what
 // the ear hears there.
+// The held phase carries no delay of its own, so the fit runs on responses with their common
+// delay (the median of their peaks) taken out and puts it back afterwards: the part above the
+// cutoff then stays causal and as late as the rest instead of wrapping round to negative times.
 #include "BinauralFilterDesign.h"
 
 #include "RealFft.h"
@@ -54,8 +57,33 @@ namespace
 		return Gains;
 	}
 
-	// The spectra of one ear's responses, zero-padded to the FFT's size: directions × bins.
-	Eigen::MatrixXcd ComputeEarSpectra(const FHrtfSet& Set, int32 Ear, const FRealFft& Fft)
+	// e^(2πi·Bin·Delay/Size): Delay taps earlier.
+	std::complex<double> DelayPhase(int32 Bin, int32 Delay, int32 Size)
+	{
+		return std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>(Bin) * Delay / Size);
+	}
+
+	// The median over every response of the tap where its magnitude peaks.
+	int32 ComputeCommonDelay(const FHrtfSet& Set)
+	{
+		std::vector<int32> Peaks;
+		for (int32 Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
+		{
+			for (int32 Ear = 0; Ear < 2; ++Ear)
+			{
+				const float* Response = Set.GetImpulseResponse(Direction, Ear);
+				const float* Peak = std::max_element(Response, Response + Set.NumTaps,
+					[](float Left, float Right) { return std::abs(Left) < std::abs(Right); });
+				Peaks.push_back(static_cast<int32>(Peak - Response));
+			}
+		}
+		std::nth_element(Peaks.begin(), Peaks.begin() + Peaks.size() / 2, Peaks.end());
+		return Peaks[Peaks.size() / 2];
+	}
+
+	// The spectra of one ear's responses, zero-padded to the FFT's size and advanced by Delay
+	// taps: directions × bins.
+	Eigen::MatrixXcd ComputeEarSpectra(const FHrtfSet& Set, int32 Ear, const FRealFft& Fft, int32 Delay)
 	{
 		const int32 NumBins = Fft.GetSize() / 2 + 1;
 		Eigen::MatrixXcd Spectra(Set.GetNumDirections(), NumBins);
@@ -68,16 +96,11 @@ namespace
 			Fft.Forward(Padded.data(), Bins.data());
 			for (int32 Bin = 0; Bin < NumBins; ++Bin)
 			{
-				Spectra(Direction, Bin) = std::complex<double>(Bins[Bin]);
+				Spectra(Direction, Bin) = std::complex<double>(Bins[Bin]) * DelayPhase(Bin, Delay, Fft.GetSize());
 			}
 		}
 		return Spectra;
 	}
-}
-
-EBinauralDesign GetDefaultBinauralDesign(int32 Order)
-{
-	return Order <= 1 ? EBinauralDesign::LeastSquares : EBinauralDesign::MagnitudeLeastSquares;
 }
 
 bool DesignBinauralFilters(
@@ -127,6 +150,8 @@ bool DesignBinauralFilters(
 		? std::clamp(static_cast<int32>(std::ceil(Options.CutoffHz * FftSize / Set.SampleRate)), 1, NumBins)
 		: NumBins;
 
+	const int32 CommonDelay = FirstMagnitudeBin < NumBins ? ComputeCommonDelay(Set) : 0;
+
 	FBinauralFilters Filters;
 	Filters.Order = Options.Order;
 	Filters.SampleRate = Set.SampleRate;
@@ -136,7 +161,7 @@ bool DesignBinauralFilters(
 	std::vector<float> Response(FftSize);
 	for (int32 Ear = 0; Ear < 2; ++Ear)
 	{
-		const Eigen::MatrixXcd Spectra = ComputeEarSpectra(Set, Ear, Fft);
+		const Eigen::MatrixXcd Spectra = ComputeEarSpectra(Set, Ear, Fft, CommonDelay);
 		Eigen::MatrixXcd Decoder(NumChannels, NumBins);
 		Decoder.leftCols(FirstMagnitudeBin) = Solver * Spectra.leftCols(FirstMagnitudeBin);
 		for (int32 Bin = FirstMagnitudeBin; Bin < NumBins; ++Bin)
@@ -154,7 +179,7 @@ bool DesignBinauralFilters(
 		{
 			for (int32 Bin = 0; Bin < NumBins; ++Bin)
 			{
-				Bins[Bin] = std::complex<float>(Decoder(Channel, Bin));
+				Bins[Bin] = std::complex<float>(Decoder(Channel, Bin) * DelayPhase(Bin, -CommonDelay, FftSize));
 			}
 			// A real response has real bins at 0 and at half the rate.
 			Bins[0] = Bins[0].real();

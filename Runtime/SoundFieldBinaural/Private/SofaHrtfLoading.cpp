@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -24,8 +25,13 @@ namespace
 	// Longer responses than this are not head-related: a room or a corrupt header.
 	constexpr unsigned LongestResponseSeconds = 1;
 
-	const char* DescribeError(int Error)
+	std::string DescribeError(int Error)
 	{
+		// Below its own codes libmysofa hands on the system's error number.
+		if (Error > 0 && Error < MYSOFA_INVALID_FORMAT)
+		{
+			return std::string("cannot be opened: ") + std::strerror(Error);
+		}
 		switch (Error)
 		{
 		case MYSOFA_READ_ERROR: return "cannot be read (missing, truncated or not a SOFA file)";

@@ -18,6 +18,8 @@ enum class EBinauralDesign : uint8
 struct FBinauralDesignOptions
 {
 	int32 Order = 3; // 1 to 5
+	// Magnitude least squares at every order: measured against the HRIRs it beats least squares
+	// at each order, and least squares at order 1 loses most of the highs (docs/Binaural.md).
 	EBinauralDesign Method = EBinauralDesign::MagnitudeLeastSquares;
 	float CutoffHz = 2000.0f; // magnitude least squares above it
 	int32 NumTaps = 0; // filter length; 0 takes the HRIR length rounded up to a power of two
@@ -25,9 +27,6 @@ struct FBinauralDesignOptions
 	// solution bounded where the measurements leave part of the sphere empty.
 	double Regularisation = 1.0e-2;
 };
-
-// The least-squares design at order 1, magnitude least squares above.
-SOUNDFIELDBINAURAL_API EBinauralDesign GetDefaultBinauralDesign(int32 Order);
 
 // Channel conventions: ACN order, SN3D scaling, as the module's encoder writes them.
 struct SOUNDFIELDBINAURAL_API FBinauralFilters

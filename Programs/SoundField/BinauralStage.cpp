@@ -1,0 +1,66 @@
+#include "BinauralStage.h"
+
+#include "ProgramError.h"
+
+#include <algorithm>
+
+namespace
+{
+	constexpr int32 PartitionFrames = 256;
+}
+
+FBinauralStage::FBinauralStage(const FBinauralStageOptions& Options, int32 SampleRate)
+{
+	FHrtfSet Set;
+	std::string Error;
+	if (!LoadSofaHrtfSet(Options.Sofa, SampleRate, Set, Error))
+	{
+		throw FProgramError(Error);
+	}
+	FBinauralDesignOptions Design;
+	Design.Order = Options.Order;
+	Design.Method = Options.Design;
+	FBinauralFilters Filters;
+	if (!DesignBinauralFilters(Set, Design, Filters, Error) || !Renderer.Prepare(Filters, PartitionFrames, Error))
+	{
+		throw FProgramError(Error);
+	}
+	FramesToDrop = Renderer.GetLatencyFrames();
+}
+
+void FBinauralStage::RenderFrames(const float* Input, int32 NumFrames, AlignedFloatBuffer& OutStereo)
+{
+	Rendered.Reset();
+	Rendered.AddZeroed(2 * NumFrames);
+	Renderer.Process(Input, Rendered.GetData(), NumFrames);
+	const int32 Dropped = std::min(FramesToDrop, NumFrames);
+	FramesToDrop -= Dropped;
+	OutStereo.Reset();
+	OutStereo.Append(Rendered.GetData() + 2 * Dropped, 2 * (NumFrames - Dropped));
+}
+
+void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, AlignedFloatBuffer& OutStereo)
+{
+	const int32 Used = Renderer.GetNumChannels();
+	const int32 NumFrames = Ambisonics.Num() / NumChannels;
+	if (NumChannels == Used)
+	{
+		RenderFrames(Ambisonics.GetData(), NumFrames, OutStereo);
+		return;
+	}
+	Truncated.Reset();
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		Truncated.Append(Ambisonics.GetData() + Frame * NumChannels, Used);
+	}
+	RenderFrames(Truncated.GetData(), NumFrames, OutStereo);
+}
+
+void FBinauralStage::Flush(AlignedFloatBuffer& OutStereo)
+{
+	// A latency of silence pushes out what is held; as many as were never dropped come out.
+	const int32 Latency = Renderer.GetLatencyFrames();
+	Truncated.Reset();
+	Truncated.AddZeroed(Latency * Renderer.GetNumChannels());
+	RenderFrames(Truncated.GetData(), Latency, OutStereo);
+}

@@ -1,0 +1,43 @@
+// Ambisonics to headphones through the binaural library, block after block, with the
+// renderer's latency taken out: the output lines up with the input frame for frame.
+#pragma once
+
+#include "BinauralFilterDesign.h"
+#include "BinauralRenderer.h"
+#include "DSP/AlignedFloatBuffer.h"
+
+#include <string>
+
+struct FBinauralStageOptions
+{
+	std::string Sofa = DefaultSofaPath;
+	int32 Order = 1;
+	EBinauralDesign Design = EBinauralDesign::MagnitudeLeastSquares;
+};
+
+// Loads the HRTFs at SampleRate and designs the filters in the constructor (throws
+// FProgramError with the library's one line when either fails). Real-time after the first
+// block of the largest size: no allocation, no lock. One thread.
+class FBinauralStage
+{
+public:
+	FBinauralStage(const FBinauralStageOptions& Options, int32 SampleRate);
+
+	int32 GetOrder() const { return Renderer.GetOrder(); }
+
+	// Renders the whole frames of Ambisonics (NumChannels per frame, at least the order's; the
+	// channels beyond are dropped) and sets OutStereo to the stereo frames that are ready: fewer
+	// than the input's at first, by the renderer's latency.
+	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, AlignedFloatBuffer& OutStereo);
+
+	// Sets OutStereo to the frames still held: call once after the last block.
+	void Flush(AlignedFloatBuffer& OutStereo);
+
+private:
+	void RenderFrames(const float* Input, int32 NumFrames, AlignedFloatBuffer& OutStereo);
+
+	FBinauralRenderer Renderer;
+	AlignedFloatBuffer Truncated;
+	AlignedFloatBuffer Rendered;
+	int32 FramesToDrop = 0;
+};
