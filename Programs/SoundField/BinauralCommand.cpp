@@ -1,6 +1,7 @@
 // binaural: ambisonics to headphones.
 #include "BinauralCommands.h"
 
+#include "AmbisonicsFormat.h"
 #include "AudioFile.h"
 #include "BinauralStage.h"
 #include "BlockLoop.h"
@@ -22,7 +23,7 @@ std::optional<EBinauralDesign> FindBinauralDesign(const std::string& Name)
 void RunBinaural(const FBinauralOptions& Options)
 {
 	FAudioFileReader Reader(Options.Input);
-	const int32 InputOrder = GetOrderOfChannelCount(Reader.GetNumChannels());
+	const int32 InputOrder = SoundFieldRendering::OrderOfChannelCount(Reader.GetNumChannels());
 	if (InputOrder < 1 || InputOrder > 5)
 	{
 		throw FProgramError("'" + Options.Input + "' has " + std::to_string(Reader.GetNumChannels())

@@ -187,29 +187,6 @@ int main(int argc, char** argv)
 	AddRunOptions(*RotateCommand, Rotate.Run);
 	AddForce(*RotateCommand, bForce);
 
-	FBinauralOptions Binaural;
-	std::string BinauralDesign;
-	CLI::App* BinauralCommand = App.add_subcommand("binaural", "Ambisonics (AmbiX, orders 1 to 5) to headphones");
-	AddInputOutput(*BinauralCommand, Binaural.Input, Binaural.Output);
-	BinauralCommand->add_option("--sofa", Binaural.Sofa, "HRTFs: a SOFA file")->capture_default_str();
-	BinauralCommand->add_option("--order", Binaural.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
-	BinauralCommand->add_option("--design", BinauralDesign, "Decoder design: ls or magls (default: magls)")
-		->check(CLI::IsMember({"ls", "magls"}));
-	AddRunOptions(*BinauralCommand, Binaural.Run);
-
-	FBinauralQualityOptions BinauralQuality;
-	CLI::App* BinauralQualityCommand = App.add_subcommand("binaural-quality",
-		"Errors of the binaural renderers against the measured HRIRs: a table and a plot");
-	BinauralQualityCommand->add_option("--sofa", BinauralQuality.Sofa, "HRTFs: a SOFA file")->capture_default_str();
-	BinauralQualityCommand->add_option("--rate", BinauralQuality.SampleRate, "Sample rate")
-		->check(CLI::Range(8000, 384000))
-		->capture_default_str();
-	BinauralQualityCommand->add_option("--stride", BinauralQuality.Stride, "Every n-th measured direction")
-		->check(CLI::Range(1, 1000))
-		->capture_default_str();
-	BinauralQualityCommand->add_option("--table", BinauralQuality.Table, "Markdown file for the table");
-	BinauralQualityCommand->add_option("--plot", BinauralQuality.Plot, "Plot of the spectral errors (.png or .svg)");
-
 	FRenderOptions Render;
 	std::string RenderPath = "direct";
 	FOrientationArguments RenderOrientation;
@@ -246,6 +223,29 @@ int main(int argc, char** argv)
 	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
 	LayoutsCommand->add_option("--json", Layouts.JsonDirectory,
 		"Write each named layout into DIR as an IEM/SPARTA JSON layout (counter-clockwise azimuths)");
+
+	FBinauralOptions Binaural;
+	std::string BinauralDesign;
+	CLI::App* BinauralCommand = App.add_subcommand("binaural", "Ambisonics (AmbiX, orders 1 to 5) to headphones");
+	AddInputOutput(*BinauralCommand, Binaural.Input, Binaural.Output);
+	BinauralCommand->add_option("--sofa", Binaural.Sofa, "HRTFs: a SOFA file")->capture_default_str();
+	BinauralCommand->add_option("--order", Binaural.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
+	BinauralCommand->add_option("--design", BinauralDesign, "Decoder design: ls or magls (default: magls)")
+		->check(CLI::IsMember({"ls", "magls"}));
+	AddRunOptions(*BinauralCommand, Binaural.Run);
+
+	FBinauralQualityOptions BinauralQuality;
+	CLI::App* BinauralQualityCommand = App.add_subcommand("binaural-quality",
+		"Errors of the binaural renderers against the measured HRIRs: a table and a plot");
+	BinauralQualityCommand->add_option("--sofa", BinauralQuality.Sofa, "HRTFs: a SOFA file")->capture_default_str();
+	BinauralQualityCommand->add_option("--rate", BinauralQuality.SampleRate, "Sample rate")
+		->check(CLI::Range(8000, 384000))
+		->capture_default_str();
+	BinauralQualityCommand->add_option("--stride", BinauralQuality.Stride, "Every n-th measured direction")
+		->check(CLI::Range(1, 1000))
+		->capture_default_str();
+	BinauralQualityCommand->add_option("--table", BinauralQuality.Table, "Markdown file for the table");
+	BinauralQualityCommand->add_option("--plot", BinauralQuality.Plot, "Plot of the spectral errors (.png or .svg)");
 
 	// Alone, the program shows what it can do.
 	if (argc == 1)
