@@ -6,7 +6,8 @@
 // Its cost only: at orders 2 and 3 its rotation is not a rotation. Before the benchmarks run,
 // each order's matrix is read off by rotating unit signals and printed on stderr beside the exact
 // rotation of the same yaw (FAmbisonicsRotationMatrix, either sense of the yaw, the better one
-// taken): the largest miss of an output sample and the largest gain of a unit signal's length.
+// taken): the largest miss of an output sample, the largest length of a rotated unit signal and
+// how far the matrix is from orthogonal.
 #include "AmbisonicsRotation.h"
 #include "BenchmarkSupport.h"
 
@@ -136,10 +137,24 @@ namespace
 				}
 				Gain = std::max(Gain, std::sqrt(Squares));
 			}
+			// How far its matrix is from orthogonal: the largest element of P^T P - I.
+			double Skew = 0.0;
+			for (int A = 0; A < NumChannels; ++A)
+			{
+				for (int B = 0; B < NumChannels; ++B)
+				{
+					double Dot = 0.0;
+					for (int Row = 0; Row < NumChannels; ++Row)
+					{
+						Dot += double(Peer[A][Row]) * Peer[B][Row];
+					}
+					Skew = std::max(Skew, std::abs(Dot - (A == B ? 1.0 : 0.0)));
+				}
+			}
 			std::fprintf(stderr,
 				"peer rotation, order %d, a yaw of %.2f rad: largest miss of a sample %.3g, largest length of a "
-				"rotated unit signal %.3g (a rotation: 0 and 1)\n",
-				Order, YawRadians, BestMiss, Gain);
+				"rotated unit signal %.3g, largest element of P^T P - I %.3g (a rotation: 0, 1 and 0)\n",
+				Order, YawRadians, BestMiss, Gain, Skew);
 		}
 	}
 

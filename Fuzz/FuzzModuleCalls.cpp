@@ -1,6 +1,7 @@
-// Drives the encoder, both decode paths, the rotations and the gain computation with arbitrary
-// arguments, in arbitrary sequences on one encoder and one decoder. The sanitizers report any
-// access outside an array; the target itself checks the documented length guarantees.
+// Drives the encoder, both decode paths, the rotations of every order and the gain
+// computation with arbitrary arguments, in arbitrary sequences on one encoder, one decoder and
+// one rotator. The sanitizers report any access outside an array; the target itself checks the
+// documented length guarantees.
 #include "Misc/CheckRecorder.h"
 #include "SoundFieldRendering.h"
 
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 
 	FSoundFieldEncoder Encoder;
 	FSoundFieldDecoder Decoder;
+	FAmbisonicsRotator Rotator;
 	FAmbisonicsSoundfieldBuffer Packet;
 	FAmbisonicsSoundfieldBuffer OtherPacket;
 	FAmbisonicsSoundfieldSettings Settings;
@@ -122,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 	for (int Step = 0; Step < 16 && Data.remaining_bytes() > 0; ++Step)
 	{
 		Recorder.Clear();
-		switch (Data.ConsumeIntegralInRange(0, 6))
+		switch (Data.ConsumeIntegralInRange(0, 8))
 		{
 		case 0:
 			FillSamples(Data, Samples);
@@ -181,6 +183,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(
 				Data.ConsumeIntegralInRange(-2, 7), AnyFloat(Data), AnyFloat(Data), Gains);
 			Require(Gains[36] == 7.0f);
+			break;
+		}
+		case 7:
+		{
+			// Any order's packet, in place or into another, turned between any two quaternions.
+			FillPacket(Data, Packet);
+			Packet.Rotation = {AnyDouble(Data), AnyDouble(Data), AnyDouble(Data), AnyDouble(Data)};
+			Packet.PreviousRotation = {AnyDouble(Data), AnyDouble(Data), AnyDouble(Data), AnyDouble(Data)};
+			FAmbisonicsSoundfieldBuffer& Target = Data.ConsumeBool() ? Packet : OtherPacket;
+			if (Rotator.RotatePacket(Packet, Target))
+			{
+				Require(Target.AudioBuffer.Num() == Packet.AudioBuffer.Num() / Packet.NumChannels * Packet.NumChannels);
+			}
+			break;
+		}
+		case 8:
+		{
+			// A block of any count into an output of any length, guarded past its end.
+			FillSamples(Data, Samples);
+			ResizeOutput(Data, Output);
+			const int32 NumOutput = Output.Num();
+			Output.Add(7.0f);
+			const Vy::Math::TQuat<double> Start{AnyDouble(Data), AnyDouble(Data), AnyDouble(Data), AnyDouble(Data)};
+			const Vy::Math::TQuat<double> End{AnyDouble(Data), AnyDouble(Data), AnyDouble(Data), AnyDouble(Data)};
+			const bool bInPlace = Data.ConsumeBool();
+			Rotator.Rotate(Samples.GetData(), Samples.Num(), bInPlace ? Samples.GetData() : Output.GetData(),
+				bInPlace ? Samples.Num() : NumOutput, AnyCount(Data, 40), Start, End);
+			Require(Output[NumOutput] == 7.0f);
 			break;
 		}
 		default:

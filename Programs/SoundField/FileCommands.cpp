@@ -1,4 +1,5 @@
 // encode, pan, decode, rotate, render and layouts.
+#include "AmbisonicsRotation.h"
 #include "Commands.h"
 
 #include "AmbisonicsFiles.h"
@@ -10,7 +11,6 @@
 #include "LevelTable.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
-#include "SoundFieldDecoder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -294,32 +294,27 @@ void RunRotate(const FRotateOptions& Options)
 	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
-		if (InputFormat.Order != 1)
-		{
-			throw FProgramError("rotate turns first-order soundfields (4 channels); " + Quoted(Options.Input) + " has "
-				+ std::to_string(Reader.GetNumChannels()) + " channels, order " + std::to_string(InputFormat.Order));
-		}
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FAmbisonicsOutputFormat OutputFormat =
-			MakeAmbisonicsOutput(Options.OutputFormat, 1, InputFormat.NumExtraChannels);
+			MakeAmbisonicsOutput(Options.OutputFormat, InputFormat.Order, InputFormat.NumExtraChannels);
 		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 
 		FAmbisonicsSoundfieldBuffer Input;
-		Input.NumChannels = 4;
+		Input.NumChannels = InputFormat.GetNumAmbiChannels();
 		FAmbisonicsSoundfieldBuffer Rotated;
-		Rotated.NumChannels = 4;
+		FAmbisonicsRotator Rotator;
 		AlignedFloatBuffer FileFrames;
 		AlignedFloatBuffer Extra;
 		AlignedFloatBuffer OutFrames;
 		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "rotate", FileFrames,
 			[&](const FBlockSpan& Span) {
 				ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
-				Rotated.AudioBuffer.Reset();
-				Rotated.AudioBuffer.AddZeroed(Input.AudioBuffer.Num());
 				// The turn runs from the block's first frame to where the next block starts; the
-				// extra pair is head-locked and does not turn.
-				FSoundFieldDecoder::RotateFirstOrderAmbisonicsBed(Input, Rotated,
-					Options.Orientation.RotationAt(Span.EndFraction()), Options.Orientation.RotationAt(Span.StartFraction()));
+				// extra pair is head-locked and does not turn. A failed check ends the run
+				// (ForEachBlock).
+				Input.PreviousRotation = Options.Orientation.RotationAt(Span.StartFraction());
+				Input.Rotation = Options.Orientation.RotationAt(Span.EndFraction());
+				Rotator.RotatePacket(Input, Rotated);
 				ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
 				Writer.WriteFrames(OutFrames);
 			});

@@ -179,7 +179,7 @@ int main(int argc, char** argv)
 
 	FRotateOptions Rotate;
 	FOrientationArguments RotateOrientation;
-	CLI::App* RotateCommand = App.add_subcommand("rotate", "First-order rotation, fixed or turning across the file");
+	CLI::App* RotateCommand = App.add_subcommand("rotate", "Rotation of ambisonics of any order, fixed or turning across the file");
 	AddInputOutput(*RotateCommand, Rotate.Input, Rotate.Output);
 	AddInputFormat(*RotateCommand, Rotate.InputFormat);
 	AddOutputFormat(*RotateCommand, Rotate.OutputFormat);

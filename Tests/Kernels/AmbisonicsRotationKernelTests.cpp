@@ -101,3 +101,37 @@ TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
 	}
 	EXPECT_EQ(NumCases, 12);
 }
+
+TEST_P(AmbisonicsRotationKernel, TheTurnsAboutZMatchThePlainLoops)
+{
+	int NumCases = 0;
+	for (int Order = 0; Order <= 5; ++Order)
+	{
+		for (int SpecialEvery : {0, 7})
+		{
+			FTestNumbers Numbers(1300 + NumCases);
+			const std::vector<float> In = Numbers.Fill(NumColumnFloats, SpecialEvery);
+			const std::vector<float> InReversed = Numbers.Fill(NumColumnFloats, SpecialEvery);
+			const std::vector<float> RowCos = Numbers.Fill(36 + ColumnPadding, SpecialEvery);
+			const std::vector<float> RowSin = Numbers.Fill(36 + ColumnPadding, SpecialEvery);
+			const std::vector<float> Cos = Numbers.Fill(6, SpecialEvery);
+			const std::vector<float> Sin = Numbers.Fill(6, SpecialEvery);
+			const size_t NumElements = size_t(Reference::RotationBlockOffset(Order + 1));
+
+			const std::vector<float> Rows =
+				Reference::TurnedRows(Order, RowCos.data(), RowSin.data(), In.data(), InReversed.data());
+			FPlacedArray RowsOut(NumElements, NumCases % 5);
+			Kernels().AmbisonicsTurnRows(Order, RowCos.data(), RowSin.data(), In.data(), InReversed.data(), RowsOut.Data);
+			ASSERT_TRUE(SameBitsEverywhere(Rows.data(), RowsOut.Data, NumElements)) << "rows, order " << Order;
+			ASSERT_TRUE(RowsOut.GuardsIntact()) << "rows, order " << Order;
+
+			const std::vector<float> Columns = Reference::TurnedColumns(Order, Cos.data(), Sin.data(), In.data());
+			FPlacedArray ColumnsOut(NumElements, (NumCases + 3) % 5);
+			Kernels().AmbisonicsTurnColumns(Order, Cos.data(), Sin.data(), In.data(), ColumnsOut.Data);
+			ASSERT_TRUE(SameBitsEverywhere(Columns.data(), ColumnsOut.Data, NumElements)) << "columns, order " << Order;
+			ASSERT_TRUE(ColumnsOut.GuardsIntact()) << "columns, order " << Order;
+			++NumCases;
+		}
+	}
+	EXPECT_EQ(NumCases, 12);
+}

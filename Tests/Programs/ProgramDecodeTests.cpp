@@ -308,6 +308,31 @@ TEST_F(SoundFieldProgramDecode, RotateTurnsTheFieldAsTheDecodersYawDoes)
 	EXPECT_EQ(Decoded.LoudestChannel(Decoded.NumFrames() - 64, 64), 4);
 }
 
+// Every order: a source panned to 110° and turned by a yaw of 80° is the source panned to where
+// the turn takes it, 30°; a turn across the file moves it from front right to back left.
+TEST_F(SoundFieldProgramDecode, RotateTurnsEveryOrderAsRepanningDoes)
+{
+	for (const char* Order : {"2", "3", "5"})
+	{
+		RunOk({"pan", "sine.wav", "-o", "panned.wav", "--order", Order, "--azimuth", "110"});
+		RunOk({"rotate", "panned.wav", "-o", "rotated.wav", "--yaw", "80"});
+		RunOk({"pan", "sine.wav", "-o", "expected.wav", "--order", Order, "--azimuth", "30"});
+		const FAudio Rotated = ReadAudio(Path("rotated.wav"));
+		const FAudio Expected = ReadAudio(Path("expected.wav"));
+		ASSERT_EQ(Rotated.Samples.size(), Expected.Samples.size()) << "order " << Order;
+		for (std::size_t Index = 0; Index < Rotated.Samples.size(); ++Index)
+		{
+			ASSERT_NEAR(Rotated.Samples[Index], Expected.Samples[Index], 1e-5) << "order " << Order << ", sample " << Index;
+		}
+	}
+	RunOk({"pan", "sine.wav", "-o", "front-right.wav", "--order", "5", "--azimuth", "30"});
+	RunOk({"rotate", "front-right.wav", "-o", "turning.wav", "--end-yaw", "180", "--block", "256"});
+	RunOk({"decode", "turning.wav", "-o", "decoded.wav", "--layout", "7.1"});
+	const FAudio Decoded = ReadAudio(Path("decoded.wav"));
+	EXPECT_EQ(Decoded.LoudestChannel(0, 64), 1);
+	EXPECT_EQ(Decoded.LoudestChannel(Decoded.NumFrames() - 64, 64), 4);
+}
+
 TEST_F(SoundFieldProgramDecode, TheBlockSizeDoesNotChangeADirectRender)
 {
 	FAudio Bed = MakeConstant(8, 3001, 0.0f);

@@ -57,7 +57,7 @@ TEST_F(SoundFieldProgramErrors, EachProblemGetsOneLineAndANonZeroExitAndLeavesNo
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "empty-layout.txt"},
 			"layout file 'empty-layout.txt' lists no speakers", 1},
 		{{"pan", "four.wav", "-o", "out.wav"}, "pan places a mono source; 'four.wav' has 4 channels", 1},
-		{{"rotate", "nine.wav", "-o", "out.wav"}, "rotate turns first-order soundfields (4 channels); 'nine.wav' has 9", 1},
+		{{"rotate", "three.wav", "-o", "out.wav"}, "'three.wav' has 3 channels", 1},
 		{{"render", "four.wav", "-o", "out.wav", "--layout", "stereo", "--input-layout", "quad", "--order", "2", "--path",
 			 "virtual-7.1"},
 			"the virtual-7.1 path decodes first order: use --order 1", 1},

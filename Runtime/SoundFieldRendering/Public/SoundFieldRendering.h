@@ -8,6 +8,7 @@
 // where the direct decode would feed it from.
 #pragma once
 
+#include "AmbisonicsRotation.h"
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "AmbisonicsSoundfieldSettings.h"
 #include "SoundFieldDecoder.h"

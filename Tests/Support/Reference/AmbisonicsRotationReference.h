@@ -42,4 +42,51 @@ namespace Reference
 		}
 		return Out;
 	}
+
+	// Row turn of every degree's block (columns of 2l + 1 rows): row r of each column becomes
+	// Cos[l·l + r]·a_r + Sin[l·l + r]·b_r, b the same column of InReversed; degree 0 copied.
+	inline std::vector<float> TurnedRows(int Order, const float* Cos, const float* Sin, const float* In,
+		const float* InReversed)
+	{
+		std::vector<float> Out(RotationBlockOffset(Order + 1));
+		Out[0] = In[0];
+		for (int L = 1; L <= Order; ++L)
+		{
+			const int Size = 2 * L + 1;
+			for (int Column = 0; Column < Size; ++Column)
+			{
+				for (int Row = 0; Row < Size; ++Row)
+				{
+					const int Index = RotationBlockOffset(L) + Column * Size + Row;
+					Out[Index] = Cos[L * L + Row] * In[Index] + Sin[L * L + Row] * InReversed[Index];
+				}
+			}
+		}
+		return Out;
+	}
+
+	// Column turn of every degree's block: columns n and −n (n = 1 … l, around the middle column)
+	// become Cos[n]·a_n + Sin[n]·a_−n and Cos[n]·a_−n − Sin[n]·a_n; the middle column and degree 0
+	// copied.
+	inline std::vector<float> TurnedColumns(int Order, const float* Cos, const float* Sin, const float* In)
+	{
+		std::vector<float> Out(RotationBlockOffset(Order + 1));
+		Out[0] = In[0];
+		for (int L = 1; L <= Order; ++L)
+		{
+			const int Size = 2 * L + 1;
+			const int Middle = RotationBlockOffset(L) + L * Size;
+			for (int Row = 0; Row < Size; ++Row)
+			{
+				Out[Middle + Row] = In[Middle + Row];
+				for (int N = 1; N <= L; ++N)
+				{
+					const float Plus = In[Middle + N * Size + Row], Minus = In[Middle - N * Size + Row];
+					Out[Middle + N * Size + Row] = Cos[N] * Plus + Sin[N] * Minus;
+					Out[Middle - N * Size + Row] = Cos[N] * Minus - Sin[N] * Plus;
+				}
+			}
+		}
+		return Out;
+	}
 }

@@ -155,3 +155,101 @@ void AmbisonicsMultiply(int32 Order, const float* Left, const float* Right, floa
 			RotateDegree<L>(2 * L + 1, 2 * L + 1, Left + Offset, Right + Offset, Out + Offset);
 		});
 }
+
+// Out ← X · In, rows m and −m of every column of every degree's block mixed: row r of a column
+// becomes Cos[r]·a_r + Sin[r]·b_r, b the column of InReversed (In with each column's rows in
+// reverse, so b_r is a_−m where a_r is a_m). Cos and Sin hold a factor per row, a frame of
+// (Order + 1)² floats (row m of degree l at l·l + l + m). Degree 0 is copied. In, InReversed,
+// Cos and Sin are followed by at least 16 readable floats; Out overlaps none of them.
+void AmbisonicsTurnRows(int32 Order, const float* Cos, const float* Sin, const float* In, const float* InReversed,
+	float* Out)
+{
+	Out[0] = In[0];
+	ForEachDegree(Order,
+		[&](auto Degree)
+		{
+			constexpr int32 L = decltype(Degree)::value;
+			constexpr int32 Size = 2 * L + 1;
+			constexpr int32 Lanes = DegreeLanes<L>;
+			constexpr int32 NumParts = (Size + Lanes - 1) / Lanes;
+			constexpr int32 LastRows = Size - (NumParts - 1) * Lanes;
+			constexpr int32 Offset = BlockOffsetOf(L);
+			using V = TVec<Lanes>;
+			V C[NumParts], S[NumParts];
+#pragma GCC unroll 3
+			for (int32 Part = 0; Part < NumParts; ++Part)
+			{
+				C[Part] = LoadVector<V>(Cos + L * L + Part * Lanes);
+				S[Part] = LoadVector<V>(Sin + L * L + Part * Lanes);
+			}
+#pragma GCC unroll 11
+			for (int32 Column = 0; Column < Size; ++Column)
+			{
+				const int32 First = Offset + Column * Size;
+#pragma GCC unroll 3
+				for (int32 Part = 0; Part < NumParts; ++Part)
+				{
+					const V Turned = C[Part] * LoadVector<V>(In + First + Part * Lanes)
+						+ S[Part] * LoadVector<V>(InReversed + First + Part * Lanes);
+					if (Part + 1 < NumParts)
+					{
+						StoreVector(Out + First + Part * Lanes, Turned);
+					}
+					else
+					{
+						StoreRows<LastRows>(Out + First + Part * Lanes, Turned);
+					}
+				}
+			}
+		});
+}
+
+// Out ← In · X, columns n and −n of every degree's block mixed: column n becomes
+// Cos[n]·a_n + Sin[n]·a_−n and column −n becomes Cos[n]·a_−n − Sin[n]·a_n (Cos and Sin indexed
+// by n = 1 … Order); column 0 and degree 0 are copied. In is followed by at least 16 readable
+// floats; Out does not overlap it.
+void AmbisonicsTurnColumns(int32 Order, const float* Cos, const float* Sin, const float* In, float* Out)
+{
+	Out[0] = In[0];
+	ForEachDegree(Order,
+		[&](auto Degree)
+		{
+			constexpr int32 L = decltype(Degree)::value;
+			constexpr int32 Size = 2 * L + 1;
+			constexpr int32 Lanes = DegreeLanes<L>;
+			constexpr int32 NumParts = (Size + Lanes - 1) / Lanes;
+			constexpr int32 LastRows = Size - (NumParts - 1) * Lanes;
+			constexpr int32 Middle = BlockOffsetOf(L) + L * Size; // column 0
+			using V = TVec<Lanes>;
+			const auto Store = [](float* Destination, int32 Part, const V& Value)
+			{
+				if (Part + 1 < NumParts)
+				{
+					StoreVector(Destination + Part * Lanes, Value);
+				}
+				else
+				{
+					StoreRows<LastRows>(Destination + Part * Lanes, Value);
+				}
+			};
+#pragma GCC unroll 3
+			for (int32 Part = 0; Part < NumParts; ++Part)
+			{
+				Store(Out + Middle, Part, LoadVector<V>(In + Middle + Part * Lanes));
+			}
+#pragma GCC unroll 5
+			for (int32 N = 1; N <= L; ++N)
+			{
+				const V C = SplatFloat<Lanes>(Cos[N]);
+				const V S = SplatFloat<Lanes>(Sin[N]);
+#pragma GCC unroll 3
+				for (int32 Part = 0; Part < NumParts; ++Part)
+				{
+					const V Plus = LoadVector<V>(In + Middle + N * Size + Part * Lanes);
+					const V Minus = LoadVector<V>(In + Middle - N * Size + Part * Lanes);
+					Store(Out + Middle + N * Size, Part, C * Plus + S * Minus);
+					Store(Out + Middle - N * Size, Part, C * Minus - S * Plus);
+				}
+			}
+		});
+}

@@ -33,5 +33,7 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&FoaRotateGliding,
 		&AmbisonicsRotate,
 		&AmbisonicsMultiply,
+		&AmbisonicsTurnRows,
+		&AmbisonicsTurnColumns,
 	};
 }

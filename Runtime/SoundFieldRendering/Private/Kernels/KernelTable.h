@@ -61,6 +61,14 @@ namespace SoundFieldRendering
 		// blocks column after column: each column of Out's block the rotation of Right's column by
 		// Left's block, as AmbisonicsRotate rotates a frame. Out overlaps neither.
 		void (*AmbisonicsMultiply)(int32 Order, const float* Left, const float* Right, float* Out);
+
+		// The turns about z that the rotation matrices are built with (AmbisonicsRotationKernel.inl):
+		// Out ← X · In mixing each column's rows m and −m by per-row factors, In given also with
+		// its rows in reverse; Out ← In · X mixing columns n and −n. Elementwise products and sums
+		// in single precision, never fused.
+		void (*AmbisonicsTurnRows)(int32 Order, const float* Cos, const float* Sin, const float* In,
+			const float* InReversed, float* Out);
+		void (*AmbisonicsTurnColumns)(int32 Order, const float* Cos, const float* Sin, const float* In, float* Out);
 	};
 
 	namespace Kernels::Baseline

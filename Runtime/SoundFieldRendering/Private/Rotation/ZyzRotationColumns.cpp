@@ -6,6 +6,7 @@
 #include "Rotation/RotationColumns.h"
 #include "Rotation/SphericalHarmonicRotation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SoundFieldRendering
@@ -17,10 +18,12 @@ namespace SoundFieldRendering
 		constexpr int32 NumColumnFloats = FAmbisonicsRotationMatrix::MaxNumBlockElements + 16;
 
 		// J: the half turn about (y + z)/√2, which maps x to −x and swaps y and z, in the loop's
-		// layout, built when the library loads.
+		// layout, and J with the rows of each block in reverse (row m where row −m was), built
+		// when the library loads.
 		struct FSwapTable
 		{
 			float Columns[NumColumnFloats] = {};
+			float Reversed[NumColumnFloats] = {};
 
 			FSwapTable()
 			{
@@ -28,21 +31,35 @@ namespace SoundFieldRendering
 				double Blocks[FAmbisonicsRotationMatrix::MaxNumBlockElements];
 				BuildRotationBlocks(Swap, MaxOrder, Blocks);
 				ToRotationColumns(Blocks, MaxOrder, Columns);
+				for (int32 L = 0; L <= MaxOrder; ++L)
+				{
+					const int32 Size = 2 * L + 1;
+					const int32 Offset = FAmbisonicsRotationMatrix::BlockOffset(L);
+					for (int32 Index = 0; Index < Size * Size; ++Index)
+					{
+						Reversed[Offset + Index] = Columns[Offset + Index - Index % Size + Size - 1 - Index % Size];
+					}
+				}
 			}
 		};
 
 		const FSwapTable SwapTable;
 
-		// cos mθ and sin mθ for m = 0 … MaxOrder from cos θ and sin θ, by angle addition in double.
+		// cos mθ and sin mθ for m = 0 … Order from cos θ and sin θ, by angle addition in double;
+		// and as factors of the rows of a row turn (AmbisonicsTurnRows): row m of degree l gets
+		// cos |m|θ and, for m > 0, −sin mθ, for m < 0, sin |m|θ.
 		struct FMultiples
 		{
 			float Cos[MaxOrder + 1];
 			float Sin[MaxOrder + 1];
+			// (Order + 1)² factors and the 16 floats the kernel may read past them.
+			float RowCos[(MaxOrder + 1) * (MaxOrder + 1) + 16];
+			float RowSin[(MaxOrder + 1) * (MaxOrder + 1) + 16];
 
-			FMultiples(double C1, double S1)
+			FMultiples(double C1, double S1, int32 Order)
 			{
 				double C = 1.0, S = 0.0;
-				for (int32 M = 0; M <= MaxOrder; ++M)
+				for (int32 M = 0; M <= Order; ++M)
 				{
 					Cos[M] = static_cast<float>(C);
 					Sin[M] = static_cast<float>(S);
@@ -50,6 +67,17 @@ namespace SoundFieldRendering
 					S = S * C1 + C * S1;
 					C = Next;
 				}
+				for (int32 L = 0; L <= Order; ++L)
+				{
+					for (int32 M = -L; M <= L; ++M)
+					{
+						RowCos[L * L + L + M] = Cos[M < 0 ? -M : M];
+						RowSin[L * L + L + M] = M > 0 ? -Sin[M] : Sin[-M];
+					}
+				}
+				const int32 NumRows = (Order + 1) * (Order + 1);
+				std::fill(RowCos + NumRows, RowCos + NumRows + 16, 0.0f);
+				std::fill(RowSin + NumRows, RowSin + NumRows + 16, 0.0f);
 			}
 		};
 
@@ -59,60 +87,6 @@ namespace SoundFieldRendering
 			const double Length = std::sqrt(A * A + B * B);
 			OutCos = Length > 0.0 ? A / Length : 1.0;
 			OutSin = Length > 0.0 ? B / Length : 0.0;
-		}
-
-		// Out ← X(θ) · In: in every column, rows m and −m become cos·a_m − sin·a_−m and
-		// sin·a_m + cos·a_−m. Row −m is row m of the column read backwards, so each column is
-		// Cos ⊙ a + Sin ⊙ reversed a, with Cos and Sin the degree's factors of rows −l … l.
-		void TurnRows(const FMultiples& X, int32 Order, const float* In, float* Out)
-		{
-			Out[0] = In[0];
-			for (int32 L = 1; L <= Order; ++L)
-			{
-				const int32 Size = 2 * L + 1;
-				float Cos[2 * MaxOrder + 1], Sin[2 * MaxOrder + 1];
-				for (int32 M = -L; M <= L; ++M)
-				{
-					Cos[L + M] = X.Cos[M < 0 ? -M : M];
-					Sin[L + M] = M > 0 ? -X.Sin[M] : X.Sin[-M];
-				}
-				const int32 Offset = FAmbisonicsRotationMatrix::BlockOffset(L);
-				for (int32 Column = 0; Column < Size; ++Column)
-				{
-					const float* A = In + Offset + Column * Size;
-					float* B = Out + Offset + Column * Size;
-					for (int32 Row = 0; Row < Size; ++Row)
-					{
-						B[Row] = Cos[Row] * A[Row] + Sin[Row] * A[Size - 1 - Row];
-					}
-				}
-			}
-		}
-
-		// Out ← A · X(θ): columns n and −n become cos·a_n + sin·a_−n and −sin·a_n + cos·a_−n.
-		void TurnColumns(const FMultiples& X, int32 Order, const float* In, float* Out)
-		{
-			Out[0] = In[0];
-			for (int32 L = 1; L <= Order; ++L)
-			{
-				const int32 Size = 2 * L + 1;
-				const int32 Offset = FAmbisonicsRotationMatrix::BlockOffset(L);
-				const float* A = In + Offset + L * Size; // column 0
-				float* B = Out + Offset + L * Size;
-				for (int32 Row = 0; Row < Size; ++Row)
-				{
-					B[Row] = A[Row];
-				}
-				for (int32 N = 1; N <= L; ++N)
-				{
-					for (int32 Row = 0; Row < Size; ++Row)
-					{
-						const float Plus = A[N * Size + Row], Minus = A[-N * Size + Row];
-						B[N * Size + Row] = X.Cos[N] * Plus + X.Sin[N] * Minus;
-						B[-N * Size + Row] = X.Cos[N] * Minus - X.Sin[N] * Plus;
-					}
-				}
-			}
 		}
 	}
 
@@ -127,15 +101,23 @@ namespace SoundFieldRendering
 		Direction(Unit.Y, -Unit.X, CosDelta, SinDelta);
 		const double CosHalfBeta = std::sqrt(Unit.Z * Unit.Z + Unit.W * Unit.W);
 		const double SinHalfBeta = std::sqrt(Unit.X * Unit.X + Unit.Y * Unit.Y);
-		const FMultiples Alpha(CosSigma * CosDelta - SinSigma * SinDelta, SinSigma * CosDelta + CosSigma * SinDelta);
+		const FMultiples Alpha(CosSigma * CosDelta - SinSigma * SinDelta, SinSigma * CosDelta + CosSigma * SinDelta, Order);
 		const FMultiples Beta(
-			CosHalfBeta * CosHalfBeta - SinHalfBeta * SinHalfBeta, 2.0 * SinHalfBeta * CosHalfBeta);
-		const FMultiples Gamma(CosSigma * CosDelta + SinSigma * SinDelta, SinSigma * CosDelta - CosSigma * SinDelta);
-		float Turned[FAmbisonicsRotationMatrix::MaxNumBlockElements];
-		float Right[FAmbisonicsRotationMatrix::MaxNumBlockElements];
-		TurnColumns(Gamma, Order, SwapTable.Columns, Turned);
-		TurnRows(Beta, Order, Turned, Right);
-		GetKernels().AmbisonicsMultiply(Order, SwapTable.Columns, Right, Turned);
-		TurnRows(Alpha, Order, Turned, OutColumns);
+			CosHalfBeta * CosHalfBeta - SinHalfBeta * SinHalfBeta, 2.0 * SinHalfBeta * CosHalfBeta, Order);
+		const FMultiples Gamma(CosSigma * CosDelta + SinSigma * SinDelta, SinSigma * CosDelta - CosSigma * SinDelta, Order);
+		// Every row turn X · A needs A with its rows in reverse beside it: J · X(γ) is turned from
+		// both J and J reversed; J · B reversed is J reversed times B, a second product. The
+		// kernels read whole vectors past the blocks: every array has room for them.
+		const FKernelTable& Kernels = GetKernels();
+		float Turned[NumColumnFloats], TurnedReversed[NumColumnFloats], Right[NumColumnFloats];
+		const int32 NumUsed = FAmbisonicsRotationMatrix::BlockOffset(Order + 1);
+		std::fill(Turned + NumUsed, Turned + NumUsed + 16, 0.0f);
+		std::fill(TurnedReversed + NumUsed, TurnedReversed + NumUsed + 16, 0.0f);
+		Kernels.AmbisonicsTurnColumns(Order, Gamma.Cos, Gamma.Sin, SwapTable.Columns, Turned);
+		Kernels.AmbisonicsTurnColumns(Order, Gamma.Cos, Gamma.Sin, SwapTable.Reversed, TurnedReversed);
+		Kernels.AmbisonicsTurnRows(Order, Beta.RowCos, Beta.RowSin, Turned, TurnedReversed, Right);
+		Kernels.AmbisonicsMultiply(Order, SwapTable.Columns, Right, Turned);
+		Kernels.AmbisonicsMultiply(Order, SwapTable.Reversed, Right, TurnedReversed);
+		Kernels.AmbisonicsTurnRows(Order, Alpha.RowCos, Alpha.RowSin, Turned, TurnedReversed, OutColumns);
 	}
 }
