@@ -48,8 +48,9 @@ void RunBinaural(const FBinauralOptions& Options)
 	FAudioFileWriter Writer(Options.Output, Format);
 	AlignedFloatBuffer Block;
 	AlignedFloatBuffer Stereo;
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "binaural", Block, [&](const FBlockSpan&) {
-		Stage.Render(Block, Reader.GetNumChannels(), Stereo);
+	Stage.SetStartingListener(Options.Orientation.RotationAt(0.0));
+	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "binaural", Block, [&](const FBlockSpan& Span) {
+		Stage.Render(Block, Reader.GetNumChannels(), Options.Orientation.RotationAt(Span.EndFraction()), Stereo);
 		Writer.WriteFrames(Stereo);
 	});
 	Stage.Flush(Stereo);

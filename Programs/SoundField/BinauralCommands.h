@@ -17,6 +17,7 @@ struct FBinauralOptions
 	std::string Sofa = DefaultSofaPath;
 	int32 Order = 0; // 0: the input's
 	std::optional<EBinauralDesign> Design; // none: magnitude least squares
+	FOrientationPath Orientation; // the listener's head
 	FRunOptions Run;
 };
 

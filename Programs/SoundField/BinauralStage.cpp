@@ -7,6 +7,11 @@
 namespace
 {
 	constexpr int32 PartitionFrames = 256;
+
+	Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener)
+	{
+		return Vy::Math::TQuat<double>(-Listener.X, -Listener.Y, -Listener.Z, Listener.W);
+	}
 }
 
 FBinauralStage::FBinauralStage(const FBinauralStageOptions& Options, int32 SampleRate)
@@ -39,8 +44,15 @@ void FBinauralStage::RenderFrames(const float* Input, int32 NumFrames, AlignedFl
 	OutStereo.Append(Rendered.GetData() + 2 * Dropped, 2 * (NumFrames - Dropped));
 }
 
-void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, AlignedFloatBuffer& OutStereo)
+void FBinauralStage::SetStartingListener(const Vy::Math::TQuat<double>& Listener)
 {
+	Renderer.SetHeadOrientation(HeadOfListener(Listener), false);
+}
+
+void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
+	AlignedFloatBuffer& OutStereo)
+{
+	Renderer.SetHeadOrientation(HeadOfListener(Listener));
 	const int32 Used = Renderer.GetNumChannels();
 	const int32 NumFrames = Ambisonics.Num() / NumChannels;
 	if (NumChannels == Used)

@@ -25,10 +25,18 @@ public:
 
 	int32 GetOrder() const { return Renderer.GetOrder(); }
 
+	// The listener's orientation at the first frame. Listener orientations are taken as the
+	// module's decoders take them (the program's --yaw 90 puts a source ahead on the left, as
+	// decode does): a source at world direction d is heard from R(Listener)·d, so the head's own
+	// orientation in the rotator's sense is the inverse.
+	void SetStartingListener(const Vy::Math::TQuat<double>& Listener);
+
 	// Renders the whole frames of Ambisonics (NumChannels per frame, at least the order's; the
-	// channels beyond are dropped) and sets OutStereo to the stereo frames that are ready: fewer
-	// than the input's at first, by the renderer's latency.
-	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, AlignedFloatBuffer& OutStereo);
+	// channels beyond are dropped), the listener turning to Listener by the block's end, and sets
+	// OutStereo to the stereo frames that are ready: fewer than the input's at first, by the
+	// renderer's latency.
+	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
+		AlignedFloatBuffer& OutStereo);
 
 	// Sets OutStereo to the frames still held: call once after the last block.
 	void Flush(AlignedFloatBuffer& OutStereo);

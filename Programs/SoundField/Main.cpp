@@ -232,6 +232,8 @@ int main(int argc, char** argv)
 	BinauralCommand->add_option("--order", Binaural.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
 	BinauralCommand->add_option("--design", BinauralDesign, "Decoder design: ls or magls (default: magls)")
 		->check(CLI::IsMember({"ls", "magls"}));
+	FOrientationArguments BinauralOrientation;
+	BinauralOrientation.Add(*BinauralCommand, true);
 	AddRunOptions(*BinauralCommand, Binaural.Run);
 
 	FBinauralQualityOptions BinauralQuality;
@@ -328,6 +330,7 @@ int main(int argc, char** argv)
 		else if (*BinauralCommand)
 		{
 			Binaural.Design = FindBinauralDesign(BinauralDesign);
+			Binaural.Orientation = BinauralOrientation.Path();
 			RunBinaural(Binaural);
 		}
 		else if (*BinauralQualityCommand)

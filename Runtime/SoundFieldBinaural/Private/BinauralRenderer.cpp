@@ -1,9 +1,43 @@
 #include "BinauralRenderer.h"
 
+#include "AmbisonicsRotation.h"
 #include "PartitionedConvolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace
+{
+	using FQuat = Vy::Math::TQuat<double>;
+
+	FQuat Conjugate(const FQuat& Q)
+	{
+		return FQuat(-Q.X, -Q.Y, -Q.Z, Q.W);
+	}
+
+	// Spherical linear interpolation along the shorter arc (Shoemake, "Animating rotation with
+	// quaternion curves", SIGGRAPH 1985), for the orientations at the partition boundaries.
+	FQuat Slerp(const FQuat& From, FQuat To, double Fraction)
+	{
+		double Dot = From.X * To.X + From.Y * To.Y + From.Z * To.Z + From.W * To.W;
+		if (Dot < 0.0)
+		{
+			To = FQuat(-To.X, -To.Y, -To.Z, -To.W);
+			Dot = -Dot;
+		}
+		double FromWeight = 1.0 - Fraction;
+		double ToWeight = Fraction;
+		if (Dot < 0.9999)
+		{
+			const double Angle = std::acos(Dot);
+			FromWeight = std::sin(FromWeight * Angle) / std::sin(Angle);
+			ToWeight = std::sin(ToWeight * Angle) / std::sin(Angle);
+		}
+		return FQuat(FromWeight * From.X + ToWeight * To.X, FromWeight * From.Y + ToWeight * To.Y,
+			FromWeight * From.Z + ToWeight * To.Z, FromWeight * From.W + ToWeight * To.W);
+	}
+}
 
 struct FBinauralRenderer::FState
 {
@@ -13,6 +47,12 @@ struct FBinauralRenderer::FState
 	int32 Fill = 0; // frames of the current partition already taken
 	FPartitionedConvolver Convolver;
 	std::vector<float> Output; // [ear][P]: the previous partition's output, handed out as the next fills
+	FAmbisonicsRotator Rotator;
+	std::vector<float> Rotated; // [frame][channel], P frames
+	FQuat Head; // at the start of the next Process
+	FQuat NextHead; // at its end
+
+	void Feed(const float* InAmbisonics, float* OutStereo, int32 NumFrames);
 };
 
 FBinauralRenderer::FBinauralRenderer() = default;
@@ -38,6 +78,7 @@ bool FBinauralRenderer::Prepare(const FBinauralFilters& Filters, int32 Partition
 	NewState->SampleRate = Filters.SampleRate;
 	NewState->NumTaps = Filters.NumTaps;
 	NewState->Output.assign(2 * static_cast<std::size_t>(PartitionFrames), 0.0f);
+	NewState->Rotated.assign(static_cast<std::size_t>(PartitionFrames) * Filters.GetNumChannels(), 0.0f);
 	NewState->Convolver.LoadFilters(Filters, false);
 	State = std::move(NewState);
 	OutError.clear();
@@ -76,6 +117,18 @@ bool FBinauralRenderer::SwapFilters(const FBinauralFilters& Filters)
 	return true;
 }
 
+void FBinauralRenderer::SetHeadOrientation(const Vy::Math::TQuat<double>& Orientation, bool bTurn)
+{
+	if (State)
+	{
+		State->NextHead = Orientation;
+		if (!bTurn)
+		{
+			State->Head = Orientation;
+		}
+	}
+}
+
 void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int32 NumFrames)
 {
 	if (OutStereo == nullptr || NumFrames <= 0)
@@ -87,23 +140,45 @@ void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int
 		std::fill(OutStereo, OutStereo + 2 * static_cast<std::size_t>(NumFrames), 0.0f);
 		return;
 	}
-	FPartitionedConvolver& Convolver = State->Convolver;
+	if (State->Head == FQuat::Identity && State->NextHead == FQuat::Identity)
+	{
+		State->Feed(InAmbisonics, OutStereo, NumFrames);
+		return;
+	}
+	// The field turned by the inverse of the head's turn, a partition at a time.
+	const int32 PartitionFrames = State->Convolver.GetPartitionFrames();
+	const int32 NumChannels = State->Convolver.GetNumInputs();
+	for (int32 Done = 0; Done < NumFrames; Done += PartitionFrames)
+	{
+		const int32 Count = std::min(PartitionFrames, NumFrames - Done);
+		const FQuat Start = Slerp(State->Head, State->NextHead, static_cast<double>(Done) / NumFrames);
+		const FQuat End = Done + Count == NumFrames ? State->NextHead
+			: Slerp(State->Head, State->NextHead, static_cast<double>(Done + Count) / NumFrames);
+		State->Rotator.Rotate(InAmbisonics + static_cast<std::size_t>(Done) * NumChannels, Count * NumChannels,
+			State->Rotated.data(), static_cast<int32>(State->Rotated.size()), NumChannels, Conjugate(Start), Conjugate(End));
+		State->Feed(State->Rotated.data(), OutStereo + 2 * static_cast<std::size_t>(Done), Count);
+	}
+	State->Head = State->NextHead;
+}
+
+void FBinauralRenderer::FState::Feed(const float* InAmbisonics, float* OutStereo, int32 NumFrames)
+{
 	const int32 PartitionFrames = Convolver.GetPartitionFrames();
 	const int32 NumChannels = Convolver.GetNumInputs();
 	int32 Done = 0;
 	while (Done < NumFrames)
 	{
-		const int32 Count = std::min(NumFrames - Done, PartitionFrames - State->Fill);
+		const int32 Count = std::min(NumFrames - Done, PartitionFrames - Fill);
 		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
 		{
-			float* Input = Convolver.GetInput(Channel) + State->Fill;
+			float* Input = Convolver.GetInput(Channel) + Fill;
 			const float* Source = InAmbisonics + static_cast<std::size_t>(Done) * NumChannels + Channel;
 			for (int32 Frame = 0; Frame < Count; ++Frame)
 			{
 				Input[Frame] = Source[static_cast<std::size_t>(Frame) * NumChannels];
 			}
 		}
-		const float* Left = State->Output.data() + State->Fill;
+		const float* Left = Output.data() + Fill;
 		const float* Right = Left + PartitionFrames;
 		float* Target = OutStereo + 2 * static_cast<std::size_t>(Done);
 		for (int32 Frame = 0; Frame < Count; ++Frame)
@@ -111,12 +186,12 @@ void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int
 			Target[2 * Frame] = Left[Frame];
 			Target[2 * Frame + 1] = Right[Frame];
 		}
-		State->Fill += Count;
+		Fill += Count;
 		Done += Count;
-		if (State->Fill == PartitionFrames)
+		if (Fill == PartitionFrames)
 		{
-			Convolver.Process(State->Output.data(), State->Output.data() + PartitionFrames);
-			State->Fill = 0;
+			Convolver.Process(Output.data(), Output.data() + PartitionFrames);
+			Fill = 0;
 		}
 	}
 }

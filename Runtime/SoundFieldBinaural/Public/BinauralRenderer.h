@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BinauralFilterDesign.h"
+#include "Math/Quat.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,14 @@ public:
 	// False, and nothing changes, when they do not fit. No allocation: transforms the filters,
 	// about as much work as a few dozen blocks.
 	bool SwapFilters(const FBinauralFilters& Filters);
+
+	// The listener's head orientation in the module rotator's convention (AmbisonicsRotation.h:
+	// R(Orientation) turns the head's directions into the world's). The field is turned by its
+	// inverse, so that sources stay put in the world while the head turns. With bTurn the next
+	// Process turns from the last orientation to this one across its frames, with the rotator's
+	// smooth steps; without, it starts there at once. A quaternion that is not of unit length is
+	// reported by the rotator and used normalised. No allocation.
+	void SetHeadOrientation(const Vy::Math::TQuat<double>& Orientation, bool bTurn = true);
 
 	// Renders NumFrames frames. Unprepared, or with null buffers, the output (when given) is
 	// silence. No allocation, no lock.
