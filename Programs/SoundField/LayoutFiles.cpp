@@ -150,7 +150,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 	{
 		Document = FJson::parse(Text);
 	}
-	catch (const FJson::parse_error& Error)
+	catch (const FJson::exception& Error) // syntax, or a number out of range
 	{
 		throw FProgramError(File + " is not JSON: " + Error.what());
 	}

@@ -158,6 +158,8 @@ TEST_F(SoundFieldProgramLayoutFiles, AMalformedLayoutFileGetsOneLineNamingTheFil
 	};
 	const std::vector<FCase> Cases = {
 		{"syntax.json", "{\"LoudspeakerLayout\": [", "layout file 'syntax.json' is not JSON: "},
+		{"huge.json", "{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": 1e999}]}}",
+			"layout file 'huge.json' is not JSON: "},
 		{"neither.json", "{\"Name\": 1}", "layout file 'neither.json': no key \"GenericLayout\""},
 		{"nolist.json", "{\"LoudspeakerLayout\": {\"Loudspeakers\": 3}}",
 			"layout file 'nolist.json': LoudspeakerLayout.Loudspeakers is not a list"},
