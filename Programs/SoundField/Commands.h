@@ -4,6 +4,8 @@
 #pragma once
 
 #include "AmbisonicConventions.h"
+#include "DecoderChoice.h"
+#include "DecoderMetrics.h"
 #include "Decoding.h"
 #include "Orientation.h"
 #include "OutputLevels.h"
@@ -50,6 +52,7 @@ struct FDecodeOptions
 	std::string Layout;
 	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
 	EDecodePath Path = EDecodePath::Direct;
+	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	FOrientationPath Orientation; // the listener's, handed to the decoder
 	FRunOptions Run;
 };
@@ -72,6 +75,7 @@ struct FRenderOptions
 	std::string Layout;
 	int32 Order = 1;
 	EDecodePath Path = EDecodePath::Direct;
+	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	FOrientationPath Orientation; // the listener's, handed to the decoder
 	FRunOptions Run;
 };
@@ -83,6 +87,13 @@ struct FPlotOptions
 	int32 Order = 1;
 	EDecodePath Path = EDecodePath::Direct;
 	FOrientation Orientation;
+};
+
+struct FCompareDecodersOptions
+{
+	std::string Layout;
+	int32 Order = 3;
+	std::optional<EMetricRegion> Region; // default: the upper hemisphere when a speaker is raised, else the horizon
 };
 
 struct FDemoOptions
@@ -99,6 +110,8 @@ void RunRotate(const FRotateOptions& Options);
 void RunRender(const FRenderOptions& Options);
 void RunPlot(const FPlotOptions& Options);
 void RunDemo(const FDemoOptions& Options);
+void RunCompareDecoders(const FCompareDecodersOptions& Options);
+
 struct FLayoutsOptions
 {
 	std::string JsonDirectory; // non-empty: write each named layout as DIR/<name>.json

@@ -1,5 +1,7 @@
 #include "Decoding.h"
 
+#include "ProgramError.h"
+
 const char* GetDecodePathName(EDecodePath Path)
 {
 	return Path == EDecodePath::Direct ? "direct" : "virtual-7.1";
@@ -24,6 +26,22 @@ FDecodeStage::FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPat
 	OutputPositions.ChannelPositions = &Positions;
 }
 
+FDecodeStage::FDecodeStage(
+	const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice, int32 Order)
+	: FDecodeStage(OutputLayout, InPath)
+{
+	if (!Choice.IsDesigned())
+	{
+		return;
+	}
+	if (Path != EDecodePath::Direct)
+	{
+		throw FProgramError("a designed decoder (--decoder, --weighting) decodes on the direct path, not on "
+			+ std::string(GetDecodePathName(Path)));
+	}
+	Designed = std::make_unique<FDesignedDecoder>(DesignForLayout(Choice, OutputLayout, Order));
+}
+
 void FDecodeStage::Decode(const FAmbisonicsSoundfieldBuffer& Packet, const Vy::Math::TQuat<double>& Rotation,
 	AlignedFloatBuffer& OutSpeakers)
 {
@@ -37,7 +55,15 @@ void FDecodeStage::Decode(const FAmbisonicsSoundfieldBuffer& Packet, const Vy::M
 	const int32 NumFrames = Packet.NumChannels > 0 ? Packet.AudioBuffer.Num() / Packet.NumChannels : 0;
 	OutSpeakers.Reset();
 	OutSpeakers.AddZeroed(NumFrames * Positions.Num());
-	if (Path == EDecodePath::Direct)
+	if (Designed)
+	{
+		if (!Designed->Decode(Packet, Rotation, OutSpeakers))
+		{
+			throw FProgramError("the designed decoder takes " + std::to_string(Designed->GetNumAmbiChannels())
+				+ " ambisonic channels, not " + std::to_string(Packet.NumChannels));
+		}
+	}
+	else if (Path == EDecodePath::Direct)
 	{
 		Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, OutputPositions, OutSpeakers);
 	}

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "AmbisonicsSoundfieldBuffer.h"
+#include "DecoderChoice.h"
+#include "DesignedDecoder.h"
 #include "SoundFieldDecoder.h"
 #include "SpeakerLayouts.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +33,10 @@ class FDecodeStage
 {
 public:
 	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath);
+	// With a designed decoder (Choice.IsDesigned()), packets of Order are decoded with the matrix
+	// designed for the layout, turned for the listener. Throws FProgramError when the design
+	// fails or the path is not the direct one.
+	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice, int32 Order);
 
 	int32 GetNumSpeakers() const { return Positions.Num(); }
 	EDecodePath GetPath() const { return Path; }
@@ -45,6 +52,7 @@ private:
 	TArray<FSpeakerPositionInfo> Positions;
 	FSoundfieldSpeakerPositionalData OutputPositions;
 	FSoundFieldDecoder Decoder;
+	std::unique_ptr<FDesignedDecoder> Designed;
 	EDecodePath Path;
 	bool bStarted = false;
 };

@@ -257,7 +257,7 @@ void RunDecode(const FDecodeOptions& Options)
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
-		FDecodeStage Decoder(Layout, Options.Path);
+		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order);
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass);
 
 		FAmbisonicsSoundfieldBuffer Packet;
@@ -340,7 +340,7 @@ void RunRender(const FRenderOptions& Options)
 		const FSpeakerLayout OutputLayout = ResolveLayout(Options.Layout);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
-		FDecodeStage Decoder(OutputLayout, Options.Path);
+		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order);
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(OutputLayout, Reader, Options.Run), Reader), Pass);
 		if (!Pass.bMeasuring)

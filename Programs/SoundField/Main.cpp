@@ -114,6 +114,30 @@ namespace
 			->check(CLI::IsMember({"ambix", "fuma", "n3d"}));
 	}
 
+	// --decoder, --weighting and --normalisation: a decoder designed for the layout instead of
+	// the module's direct decode.
+	struct FDecoderArguments
+	{
+		std::string Method;
+		std::string Weighting;
+		std::string Normalisation;
+
+		void Add(CLI::App& Command)
+		{
+			Command.add_option("--decoder", Method, "A decoder designed for the layout: sampling, allrad or epad")
+				->check(CLI::IsMember(GetDecoderMethodNames()));
+			Command.add_option("--weighting", Weighting,
+					"Weights per order of the designed decoder: max-re (default), in-phase, basic, or module (the "
+					"module's own rows; alone it means --decoder sampling)")
+				->check(CLI::IsMember(GetOrderWeightingNames()));
+			Command.add_option("--normalisation", Normalisation,
+					"Scale of the designed decoder: energy (default), amplitude or none")
+				->check(CLI::IsMember(GetGainNormalisationNames()));
+		}
+
+		FDecoderChoice Choice() const { return MakeDecoderChoice(Method, Weighting, Normalisation); }
+	};
+
 	void AddInputOutput(CLI::App& Command, std::string& Input, std::string& Output)
 	{
 		Command.add_option("IN", Input, "Input audio file")->required();
@@ -173,6 +197,8 @@ int main(int argc, char** argv)
 	DecodeCommand->add_option("--layout", Decode.Layout, "Output speakers: a named layout or a layout file")->required();
 	AddInputFormat(*DecodeCommand, Decode.InputFormat);
 	AddPath(*DecodeCommand, DecodePath);
+	FDecoderArguments DecodeDecoder;
+	DecodeDecoder.Add(*DecodeCommand);
 	DecodeOrientation.Add(*DecodeCommand, true);
 	AddRunOptions(*DecodeCommand, Decode.Run);
 	AddForce(*DecodeCommand, bForce);
@@ -197,6 +223,8 @@ int main(int argc, char** argv)
 		"Input speakers (default: the file's channel mask, else the default layout for its channel count)");
 	RenderCommand->add_option("--layout", Render.Layout, "Output speakers: a named layout or a layout file")->required();
 	AddPath(*RenderCommand, RenderPath);
+	FDecoderArguments RenderDecoder;
+	RenderDecoder.Add(*RenderCommand);
 	RenderOrientation.Add(*RenderCommand, true);
 	AddRunOptions(*RenderCommand, Render.Run);
 	AddForce(*RenderCommand, bForce);
@@ -211,6 +239,17 @@ int main(int argc, char** argv)
 	AddOrder(*PlotCommand, Plot.Order, 1);
 	AddPath(*PlotCommand, PlotPath);
 	PlotOrientation.Add(*PlotCommand, false);
+
+	FCompareDecodersOptions Compare;
+	std::string CompareRegion;
+	CLI::App* CompareCommand =
+		App.add_subcommand("compare-decoders", "Energy-vector metrics of every decoder design for a layout");
+	CompareCommand->add_option("--layout", Compare.Layout, "Speakers: a named layout or a layout file")->required();
+	AddOrder(*CompareCommand, Compare.Order, 1);
+	CompareCommand->add_option("--region", CompareRegion,
+			"Directions judged: sphere, upper-hemisphere or horizon (default: upper-hemisphere when a speaker is "
+			"raised, else horizon)")
+		->check(CLI::IsMember({"sphere", "upper-hemisphere", "horizon"}));
 
 	FDemoOptions Demo;
 	Demo.Directory = "soundfield-demo";
@@ -307,6 +346,7 @@ int main(int argc, char** argv)
 		else if (*DecodeCommand)
 		{
 			Decode.Path = *FindDecodePath(DecodePath);
+			Decode.Decoder = DecodeDecoder.Choice();
 			Decode.Orientation = DecodeOrientation.Path();
 			RunDecode(Decode);
 		}
@@ -318,6 +358,7 @@ int main(int argc, char** argv)
 		else if (*RenderCommand)
 		{
 			Render.Path = *FindDecodePath(RenderPath);
+			Render.Decoder = RenderDecoder.Choice();
 			Render.Orientation = RenderOrientation.Path();
 			RunRender(Render);
 		}
@@ -336,6 +377,17 @@ int main(int argc, char** argv)
 		else if (*BinauralQualityCommand)
 		{
 			RunBinauralQuality(BinauralQuality);
+		}
+		else if (*CompareCommand)
+		{
+			for (const EMetricRegion Region : {EMetricRegion::Sphere, EMetricRegion::UpperHemisphere, EMetricRegion::Horizon})
+			{
+				if (CompareRegion == GetMetricRegionName(Region))
+				{
+					Compare.Region = Region;
+				}
+			}
+			RunCompareDecoders(Compare);
 		}
 		else if (*DemoCommand)
 		{
