@@ -70,6 +70,26 @@ namespace
 		EXPECT_NEAR(FromLeft.Pressure, 1.0, 1e-15);
 	}
 
+	// Gains measured elsewhere are judged alike: the pair's 3/4 and 1/4 as above, and two
+	// opposite speakers at equal gain, whose energy vector vanishes.
+	TEST(DecoderMetrics, MeasuredGainsAreJudgedAsTheMatrixIs)
+	{
+		const std::vector<FDesignSpeaker> Pair = {{0, 330, 0}, {1, 30, 0}, {3, 0, 0}};
+		const float Gains[] = {0.75f, 0.25f, 5.0f}; // the low-frequency speaker has no direction
+		const FDirectionResponse Judged = JudgeSpeakerGains(Pair, Gains, 330, 0);
+		const double Y = 0.5 * (0.5625 - 0.0625) / 0.625;
+		EXPECT_NEAR(Judged.Energy, 0.625, 1e-15);
+		EXPECT_NEAR(Judged.EnergyVectorLength, std::hypot(std::sqrt(3.0) / 2.0, Y), 1e-12);
+		EXPECT_NEAR(Judged.EnergyVectorError, 30.0 - std::atan2(Y, std::sqrt(3.0) / 2.0) * 180.0 / std::numbers::pi, 1e-9);
+
+		const std::vector<FDesignSpeaker> Opposite = {{0, 90, 0}, {1, 270, 0}};
+		const float Equal[] = {0.5f, 0.5f};
+		const FDirectionResponse Cancelled = JudgeSpeakerGains(Opposite, Equal, 0, 0);
+		EXPECT_NEAR(Cancelled.EnergyVectorLength, 0.0, 1e-15);
+		EXPECT_EQ(Cancelled.EnergyVectorError, 90.0);
+		EXPECT_EQ(Cancelled.VelocityVectorError, 90.0);
+	}
+
 	// An omnidirectional speaker overhead, judged over the dome: the error is 90° − elevation,
 	// whose area-weighted mean is ∫(π/2 − e) cos e de / ∫ cos e de = 1 radian, whose median and
 	// 95th percentile solve 1 − cos x = 0.5 and 0.95.

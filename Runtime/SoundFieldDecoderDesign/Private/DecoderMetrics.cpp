@@ -73,26 +73,20 @@ namespace
 		return Vectors;
 	}
 
-	FDirectionResponse Respond(const FDecoderDesign& Design, const std::vector<Eigen::Vector3d>& Vectors,
-		const Eigen::Vector3d& Source)
+	// Both vectors of speaker gains (Gain(row) for every row) for a plane wave from Source.
+	template <typename TGainOfRow>
+	FDirectionResponse Judge(const std::vector<Eigen::Vector3d>& Vectors, TGainOfRow GainOfRow, const Eigen::Vector3d& Source)
 	{
 		FDirectionResponse Response;
-		const int NumChannels = Design.GetNumAmbiChannels();
-		double Harmonics[MaxAmbiChannels];
-		EvaluateSn3dHarmonics(Design.Order, Source, Harmonics);
 		Eigen::Vector3d EnergyVector = Eigen::Vector3d::Zero();
 		Eigen::Vector3d VelocityVector = Eigen::Vector3d::Zero();
-		for (int Row = 0; Row < Design.NumSpeakers; ++Row)
+		for (size_t Row = 0; Row < Vectors.size(); ++Row)
 		{
 			if (Vectors[Row].isZero())
 			{
 				continue;
 			}
-			double Gain = 0.0;
-			for (int Channel = 0; Channel < NumChannels; ++Channel)
-			{
-				Gain += static_cast<double>(Design.Gains[static_cast<size_t>(Row) * NumChannels + Channel]) * Harmonics[Channel];
-			}
+			const double Gain = GainOfRow(static_cast<int>(Row));
 			Response.Pressure += Gain;
 			Response.Energy += Gain * Gain;
 			EnergyVector += Gain * Gain * Vectors[Row];
@@ -103,15 +97,35 @@ namespace
 		if (Response.Energy > 0.0)
 		{
 			Response.EnergyVectorLength = EnergyVector.norm() / Response.Energy;
-			Response.EnergyVectorError = AngleBetweenDegrees(EnergyVector, Source);
+			Response.EnergyVectorError = EnergyVector.isZero() ? 90.0 : AngleBetweenDegrees(EnergyVector, Source);
 		}
 		if (Response.Pressure != 0.0)
 		{
 			Response.VelocityVectorLength = VelocityVector.norm() / std::abs(Response.Pressure);
-			Response.VelocityVectorError =
-				AngleBetweenDegrees(VelocityVector * (Response.Pressure > 0.0 ? 1.0 : -1.0), Source);
+			Response.VelocityVectorError = VelocityVector.isZero()
+				? 90.0
+				: AngleBetweenDegrees(VelocityVector * (Response.Pressure > 0.0 ? 1.0 : -1.0), Source);
 		}
 		return Response;
+	}
+
+	FDirectionResponse Respond(const FDecoderDesign& Design, const std::vector<Eigen::Vector3d>& Vectors,
+		const Eigen::Vector3d& Source)
+	{
+		const int NumChannels = Design.GetNumAmbiChannels();
+		double Harmonics[MaxAmbiChannels];
+		EvaluateSn3dHarmonics(Design.Order, Source, Harmonics);
+		return Judge(
+			Vectors,
+			[&](int Row) {
+				double Gain = 0.0;
+				for (int Channel = 0; Channel < NumChannels; ++Channel)
+				{
+					Gain += static_cast<double>(Design.Gains[static_cast<size_t>(Row) * NumChannels + Channel]) * Harmonics[Channel];
+				}
+				return Gain;
+			},
+			Source);
 	}
 }
 
@@ -126,6 +140,14 @@ FDirectionResponse EvaluateDecoderResponse(const FDecoderDesign& Design, const s
 		return Response;
 	}
 	return Respond(Design, SpeakerVectors(Speakers), DirectionOfDegrees(Azimuth, Elevation));
+}
+
+FDirectionResponse JudgeSpeakerGains(const std::vector<FDesignSpeaker>& Speakers, const float* Gains, double Azimuth,
+	double Elevation)
+{
+	return Judge(
+		SpeakerVectors(Speakers), [Gains](int Row) { return static_cast<double>(Gains[Row]); },
+		DirectionOfDegrees(Azimuth, Elevation));
 }
 
 const char* GetMetricRegionName(EMetricRegion Region)

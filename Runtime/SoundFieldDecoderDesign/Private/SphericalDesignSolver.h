@@ -16,8 +16,9 @@ namespace DecoderDesign
 	// below 1e-13 · NumPoints. Deterministic. Allocates; milliseconds to a second.
 	std::vector<Eigen::Vector3d> SolveSphericalDesign(int NumPoints, int Degree);
 
-	// The 240-point 15-design of the AllRAD virtual speakers, solved on
+	// The 240-point 12-design of the AllRAD virtual speakers (exact for the sampling decoder up to
+	// order 6, beyond the 2N + 1 = 11 that order 5 needs), solved on
 	// first use (thread-safe) and shared read-only afterwards.
 	const std::vector<Eigen::Vector3d>& GetVirtualDesign();
-	inline constexpr int VirtualDesignDegree = 15;
+	inline constexpr int VirtualDesignDegree = 12;
 }

@@ -26,6 +26,12 @@ struct FDirectionResponse
 SOUNDFIELDDECODERDESIGN_API FDirectionResponse EvaluateDecoderResponse(const FDecoderDesign& Design,
 	const std::vector<FDesignSpeaker>& Speakers, double Azimuth, double Elevation);
 
+// The same for speaker gains measured elsewhere (one per speaker, e.g. the output of any decoder
+// for a unit plane wave from (Azimuth, Elevation)). An energy vector of zero length has an error
+// of 90°.
+SOUNDFIELDDECODERDESIGN_API FDirectionResponse JudgeSpeakerGains(const std::vector<FDesignSpeaker>& Speakers,
+	const float* Gains, double Azimuth, double Elevation);
+
 enum class EMetricRegion
 {
 	Sphere,

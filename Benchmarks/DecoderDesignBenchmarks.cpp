@@ -1,0 +1,115 @@
+// Decoder design (offline) and decoding with a designed matrix. "design/…" times one whole
+// design for the 12-speaker layout (the 240-point virtual design is solved once per process,
+// before the timing; "design/virtual-t-design" times that solve alone). "designed-decode/…" is
+// FDesignedDecoder on the sizes of "decode/…": steady, and turning to a new orientation every
+// block.
+#include "BenchmarkSupport.h"
+#include "DecodeLayouts.h"
+#include "DesignedDecoder.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+	TArray<FSpeakerPositionInfo> TwelveSpeakers()
+	{
+		TArray<FSpeakerPositionInfo> Layout;
+		for (const FSpeakerPositionInfo& Speaker : Bench::SpeakerRings()[3].Speakers)
+		{
+			Layout.Add(Speaker);
+		}
+		return Layout;
+	}
+
+	void Design(benchmark::State& State, EDecoderMethod Method, int32 Order)
+	{
+		const TArray<FSpeakerPositionInfo> Layout = TwelveSpeakers();
+		const FDecoderDesignRequest Request{Method, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order};
+		if (!DesignDecoder(Request, Layout).IsValid())
+		{
+			State.SkipWithError("the design fails");
+			return;
+		}
+		for (auto _ : State)
+		{
+			FDecoderDesign Designed = DesignDecoder(Request, Layout);
+			benchmark::DoNotOptimize(Designed.Gains.data());
+		}
+		State.SetLabel("12 speakers");
+	}
+
+	struct FDesignedCase
+	{
+		FDesignedCase(int32 Order, int32 InNumFrames)
+			: NumFrames(InNumFrames),
+			  Decoder(DesignDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order},
+				  TwelveSpeakers()))
+		{
+			const int32 NumChannels = (Order + 1) * (Order + 1);
+			const std::vector<float> Samples = Bench::RandomSamples(size_t(NumFrames) * NumChannels, 13);
+			Packet.NumChannels = NumChannels;
+			Packet.AudioBuffer.Append(Samples.data(), static_cast<int32>(Samples.size()));
+			Output.AddZeroed(NumFrames * Decoder.GetNumSpeakers());
+		}
+
+		int32 NumFrames;
+		FDesignedDecoder Decoder;
+		FAmbisonicsSoundfieldBuffer Packet;
+		AlignedFloatBuffer Output;
+	};
+
+	void DesignedDecode(benchmark::State& State, FDesignedCase& Case, bool bTurning)
+	{
+		// The orientation of the direct decode's benchmark; when turning, a new yaw every block.
+		Vy::Math::TQuat<double> Rotation{0.1, -0.2, 0.3, 0.9};
+		double Yaw = 0.0;
+		for (auto _ : State)
+		{
+			if (bTurning)
+			{
+				Yaw += 0.01;
+				Rotation = {0.0, 0.0, std::sin(Yaw), std::cos(Yaw)};
+			}
+			Case.Decoder.Decode(Case.Packet, Rotation, Case.Output);
+			benchmark::DoNotOptimize(Case.Output.GetData());
+			benchmark::ClobberMemory();
+		}
+	}
+
+	void RegisterDecoderDesignBenchmarks()
+	{
+		benchmark::RegisterBenchmark("design/virtual-t-design/240-points/kernel", [](benchmark::State& State) {
+			for (auto _ : State)
+			{
+				benchmark::DoNotOptimize(MakeSphericalDesignLayout(240, 12).data());
+			}
+		})->Unit(benchmark::kMillisecond);
+		for (const EDecoderMethod Method : {EDecoderMethod::Sampling, EDecoderMethod::AllRad})
+		{
+			for (const int32 Order : {1, 3, 5})
+			{
+				const std::string Name =
+					std::string("design/") + GetDecoderMethodName(Method) + "/order" + std::to_string(Order) + "/12spk/kernel";
+				benchmark::RegisterBenchmark(Name.c_str(), [Method, Order](benchmark::State& State) {
+					Design(State, Method, Order);
+				})->Unit(benchmark::kMillisecond);
+			}
+		}
+		for (const int32 Order : {1, 3, 5})
+		{
+			for (const int NumFrames : Bench::BlockSizes)
+			{
+				const auto Case = std::make_shared<FDesignedCase>(Order, NumFrames);
+				const std::string Name = "designed-decode/order" + std::to_string(Order) + "/12spk/block" + std::to_string(NumFrames);
+				Bench::Register(Name, Bench::EVariant::Kernel, NumFrames,
+					[Case](benchmark::State& State) { DesignedDecode(State, *Case, false); });
+				Bench::Register(Name + "/turning", Bench::EVariant::Kernel, NumFrames,
+					[Case](benchmark::State& State) { DesignedDecode(State, *Case, true); });
+			}
+		}
+	}
+
+	const Bench::FRegistrar Registrar(&RegisterDecoderDesignBenchmarks);
+}
