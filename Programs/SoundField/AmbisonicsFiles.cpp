@@ -218,6 +218,16 @@ FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std
 	return Format;
 }
 
+void CheckNotAmbisonics(const FAudioFileReader& Reader)
+{
+	const bool bBFormat = Reader.IsBFormat();
+	if (bBFormat || (Reader.GetContainer() == SF_FORMAT_CAF && ReadAmbixDescription(Reader)))
+	{
+		throw FProgramError(Quoted(Reader.GetPath()) + " holds ambisonics ("
+			+ (bBFormat ? "its .amb B-format flag" : "an ambiX CAF") + "), not speaker audio: decode it");
+	}
+}
+
 void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
 	AlignedFloatBuffer& OutAmbi, AlignedFloatBuffer& OutExtra)
 {

@@ -32,6 +32,10 @@ struct FAmbisonicsInputFormat
 // channels other than a pair.
 FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated);
 
+// Throws FProgramError, naming the file, when Reader says of itself that it holds ambisonics
+// (an .amb B-format flag, an ambiX CAF): speaker audio is expected.
+void CheckNotAmbisonics(const FAudioFileReader& Reader);
+
 // Splits frames read from the file into ACN/SN3D frames (OutAmbi) and the extra channels
 // (OutExtra, empty without them). Allocates only when the outputs must grow.
 void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,

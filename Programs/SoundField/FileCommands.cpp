@@ -32,6 +32,7 @@ namespace
 	// else the default layout for its channel count.
 	FSpeakerLayout ResolveInputLayout(const FAudioFileReader& Reader, const std::string& LayoutOption)
 	{
+		CheckNotAmbisonics(Reader);
 		const int32 NumChannels = Reader.GetNumChannels();
 		if (!LayoutOption.empty())
 		{

@@ -348,6 +348,10 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 			"'five-one.wav' carries the channel mask of speakers (FL FR FC LFE BL BR): it is speaker audio"},
 		{{"pan", "mono.wav", "-o", "out.wav", "--order", "4", "--output-format", "fuma"}, "fuma has no order 4 (orders 0 to 3)"},
 		{{"encode", "six.wav", "-o", "out.wav", "--order", "5", "--output-format", "fuma"}, "fuma has no order 5"},
+		{{"encode", "fuma.amb", "-o", "out.wav", "--order", "1"},
+			"'fuma.amb' holds ambisonics (its .amb B-format flag), not speaker audio: decode it"},
+		{{"render", "ambix.caf", "-o", "out.wav", "--layout", "stereo"},
+			"'ambix.caf' holds ambisonics (an ambiX CAF), not speaker audio: decode it"},
 	};
 	for (const FCase& Case : Cases)
 	{
