@@ -299,17 +299,21 @@ TEST_F(SoundFieldProgramDecode, RotateTurnsTheFieldAsTheDecodersYawDoes)
 		ASSERT_NEAR(A.Samples[Index], B.Samples[Index], 1e-5) << Index;
 	}
 
-	// Turning across the file: from FR at the start to BL (30° − 180° = 210°) at the end.
-	RunOk({"pan", "sine.wav", "-o", "front-right.wav", "--order", "1", "--azimuth", "30"});
-	RunOk({"rotate", "front-right.wav", "-o", "turning.wav", "--end-yaw", "180", "--block", "256"});
-	RunOk({"decode", "turning.wav", "-o", "decoded.wav", "--layout", "7.1"});
-	const FAudio Decoded = ReadAudio(Path("decoded.wav"));
-	EXPECT_EQ(Decoded.LoudestChannel(0, 64), 1);
-	EXPECT_EQ(Decoded.LoudestChannel(Decoded.NumFrames() - 64, 64), 4);
+	// Turning across the file: from FR at the start to BL (30° − 180° = 210°) at the end, at
+	// first order and at the highest.
+	for (const char* Order : {"1", "5"})
+	{
+		RunOk({"pan", "sine.wav", "-o", "front-right.wav", "--order", Order, "--azimuth", "30"});
+		RunOk({"rotate", "front-right.wav", "-o", "turning.wav", "--end-yaw", "180", "--block", "256"});
+		RunOk({"decode", "turning.wav", "-o", "decoded.wav", "--layout", "7.1"});
+		const FAudio Decoded = ReadAudio(Path("decoded.wav"));
+		EXPECT_EQ(Decoded.LoudestChannel(0, 64), 1) << "order " << Order;
+		EXPECT_EQ(Decoded.LoudestChannel(Decoded.NumFrames() - 64, 64), 4) << "order " << Order;
+	}
 }
 
 // Every order: a source panned to 110° and turned by a yaw of 80° is the source panned to where
-// the turn takes it, 30°; a turn across the file moves it from front right to back left.
+// the turn takes it, 30°.
 TEST_F(SoundFieldProgramDecode, RotateTurnsEveryOrderAsRepanningDoes)
 {
 	for (const char* Order : {"2", "3", "5"})
@@ -325,12 +329,6 @@ TEST_F(SoundFieldProgramDecode, RotateTurnsEveryOrderAsRepanningDoes)
 			ASSERT_NEAR(Rotated.Samples[Index], Expected.Samples[Index], 1e-5) << "order " << Order << ", sample " << Index;
 		}
 	}
-	RunOk({"pan", "sine.wav", "-o", "front-right.wav", "--order", "5", "--azimuth", "30"});
-	RunOk({"rotate", "front-right.wav", "-o", "turning.wav", "--end-yaw", "180", "--block", "256"});
-	RunOk({"decode", "turning.wav", "-o", "decoded.wav", "--layout", "7.1"});
-	const FAudio Decoded = ReadAudio(Path("decoded.wav"));
-	EXPECT_EQ(Decoded.LoudestChannel(0, 64), 1);
-	EXPECT_EQ(Decoded.LoudestChannel(Decoded.NumFrames() - 64, 64), 4);
 }
 
 TEST_F(SoundFieldProgramDecode, TheBlockSizeDoesNotChangeADirectRender)
