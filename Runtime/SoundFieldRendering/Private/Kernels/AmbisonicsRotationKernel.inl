@@ -9,8 +9,13 @@
 template <int32 Degree>
 constexpr int32 DegreeLanes = Degree == 1 ? 4 : Degree <= 3 ? (MaxLanes < 8 ? MaxLanes : 8) : MaxLanes;
 
-// The first Count lanes of Value stored at Destination: masked where the level has 16-lane masks,
-// otherwise as StorePartial stores them.
+// The first Count lanes of Value stored at Destination, under a mask where the level has one:
+// AVX-512's for 16 lanes (and VectorTypes' for fewer), AVX's vmaskmovps for 8 or 4 lanes without
+// AVX-512; otherwise as StorePartial stores them.
+// Lane masks for vmaskmovps: a lane is stored where its element is negative.
+typedef int32 FRowMask8 __attribute__((vector_size(32)));
+typedef int32 FRowMask4 __attribute__((vector_size(16)));
+
 template <int32 Count, typename V>
 SFR_KERNEL_INLINE void StoreRows(float* Destination, const V& Value)
 {
@@ -18,6 +23,31 @@ SFR_KERNEL_INLINE void StoreRows(float* Destination, const V& Value)
 	if constexpr (sizeof(V) == 64 && Count < 16)
 	{
 		__builtin_ia32_storeups512_mask(Destination, Value, static_cast<unsigned short>((1u << Count) - 1));
+		return;
+	}
+#endif
+#if defined(__AVX__) && !defined(__AVX512VL__) && !defined(__clang__)
+	constexpr int32 Lanes = sizeof(V) / sizeof(float);
+	if constexpr ((Lanes == 8 || Lanes == 4) && Count < Lanes)
+	{
+		if constexpr (Lanes == 8)
+		{
+			FRowMask8 Mask;
+			for (int32 Lane = 0; Lane < 8; ++Lane)
+			{
+				Mask[Lane] = Lane < Count ? -1 : 0;
+			}
+			__builtin_ia32_maskstoreps256(reinterpret_cast<TVec<8>*>(Destination), Mask, Value);
+		}
+		else
+		{
+			FRowMask4 Mask;
+			for (int32 Lane = 0; Lane < 4; ++Lane)
+			{
+				Mask[Lane] = Lane < Count ? -1 : 0;
+			}
+			__builtin_ia32_maskstoreps(reinterpret_cast<TVec<4>*>(Destination), Mask, Value);
+		}
 		return;
 	}
 #endif
