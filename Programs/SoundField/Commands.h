@@ -86,6 +86,7 @@ struct FPlotOptions
 	std::string Layout;
 	int32 Order = 1;
 	EDecodePath Path = EDecodePath::Direct;
+	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	FOrientation Orientation;
 };
 

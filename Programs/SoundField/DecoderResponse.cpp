@@ -4,14 +4,14 @@
 #include "Panning.h"
 
 FDecoderResponse MeasureDecoderResponse(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path,
-	const FOrientation& Orientation, int32 NumAzimuths)
+	const FOrientation& Orientation, int32 NumAzimuths, const FDecoderChoice& Choice)
 {
 	FDecoderResponse Response;
 	const int32 NumSpeakers = Layout.Speakers.Num();
 	Response.SpeakerGains.assign(static_cast<std::size_t>(NumSpeakers), std::vector<float>());
 
 	FPanner Panner(Order);
-	FDecodeStage Decoder(Layout, Path);
+	FDecodeStage Decoder(Layout, Path, Choice, Order);
 	const Vy::Math::TQuat<double> Rotation = MakeRotation(Orientation);
 	AlignedFloatBuffer UnitSource;
 	UnitSource.Add(1.0f);

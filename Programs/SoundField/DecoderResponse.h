@@ -22,4 +22,4 @@ struct FDecoderResponse
 // Not real-time: allocates the results. The low-frequency speaker (id 3) has no direction and
 // takes no part in the energy vector.
 FDecoderResponse MeasureDecoderResponse(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path,
-	const FOrientation& Orientation, int32 NumAzimuths);
+	const FOrientation& Orientation, int32 NumAzimuths, const FDecoderChoice& Choice = {});

@@ -238,6 +238,8 @@ int main(int argc, char** argv)
 	PlotCommand->add_option("--layout", Plot.Layout, "Output speakers: a named layout or a layout file")->required();
 	AddOrder(*PlotCommand, Plot.Order, 1);
 	AddPath(*PlotCommand, PlotPath);
+	FDecoderArguments PlotDecoder;
+	PlotDecoder.Add(*PlotCommand);
 	PlotOrientation.Add(*PlotCommand, false);
 
 	FCompareDecodersOptions Compare;
@@ -365,6 +367,7 @@ int main(int argc, char** argv)
 		else if (*PlotCommand)
 		{
 			Plot.Path = *FindDecodePath(PlotPath);
+			Plot.Decoder = PlotDecoder.Choice();
 			Plot.Orientation = PlotOrientation.Start;
 			RunPlot(Plot);
 		}

@@ -24,11 +24,13 @@ void RunPlot(const FPlotOptions& Options)
 	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
 	FScopedCheckRecorder Checks;
 	const FDecoderResponse Response =
-		MeasureDecoderResponse(Layout, Options.Order, Options.Path, Options.Orientation, NumPlotAzimuths);
+		MeasureDecoderResponse(Layout, Options.Order, Options.Path, Options.Orientation, NumPlotAzimuths, Options.Decoder);
 	const std::optional<FSphereResponse> Sphere =
-		MeasureModuleDecoderWithHeight(Layout, Options.Order, Options.Path, Options.Orientation);
+		MeasureModuleDecoderWithHeight(Layout, Options.Order, Options.Path, Options.Orientation, Options.Decoder);
 	ThrowOnReportedCheck(Checks);
 	DrawDecoderPicture(Response, Sphere ? &*Sphere : nullptr, Layout,
-		"Decoder: " + Layout.Name + ", " + GetDecodePathName(Options.Path) + ", order " + std::to_string(Options.Order),
+		"Decoder: " + Layout.Name + ", "
+			+ (Options.Decoder.IsDesigned() ? DescribeDecoderChoice(Options.Decoder) : GetDecodePathName(Options.Path))
+			+ ", order " + std::to_string(Options.Order),
 		Options.Output);
 }

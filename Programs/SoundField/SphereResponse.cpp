@@ -4,14 +4,15 @@
 
 #include <memory>
 
-FSpeakerGainsOfDirection MakeModuleDecoderGains(
-	const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation)
+FSpeakerGainsOfDirection MakeModuleDecoderGains(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path,
+	const FOrientation& Orientation, const FDecoderChoice& Choice)
 {
 	// Built in place: the decode stage points into itself.
 	struct FStages
 	{
-		FStages(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation)
-			: Panner(Order), Decoder(Layout, Path), Rotation(MakeRotation(Orientation))
+		FStages(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation,
+			const FDecoderChoice& Choice)
+			: Panner(Order), Decoder(Layout, Path, Choice, Order), Rotation(MakeRotation(Orientation))
 		{
 			UnitSource.Add(1.0f);
 		}
@@ -23,7 +24,7 @@ FSpeakerGainsOfDirection MakeModuleDecoderGains(
 		FAmbisonicsSoundfieldBuffer Packet;
 		AlignedFloatBuffer Speakers;
 	};
-	const auto Stages = std::make_shared<FStages>(Layout, Order, Path, Orientation);
+	const auto Stages = std::make_shared<FStages>(Layout, Order, Path, Orientation, Choice);
 	return [Stages](const FDirection& Source, std::vector<float>& OutGains) {
 		Stages->Panner.Pan(Stages->UnitSource, FDirectionPath{Source, Source}, 0, 1, Stages->Packet);
 		Stages->Decoder.Decode(Stages->Packet, Stages->Rotation, Stages->Speakers);
@@ -61,8 +62,8 @@ bool HasHeight(const FSpeakerLayout& Layout)
 	return false;
 }
 
-std::optional<FSphereResponse> MeasureModuleDecoderWithHeight(
-	const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation)
+std::optional<FSphereResponse> MeasureModuleDecoderWithHeight(const FSpeakerLayout& Layout, int32 Order,
+	EDecodePath Path, const FOrientation& Orientation, const FDecoderChoice& Choice)
 {
 	if (!HasHeight(Layout))
 	{
@@ -70,5 +71,5 @@ std::optional<FSphereResponse> MeasureModuleDecoderWithHeight(
 	}
 	constexpr int32 NumAzimuths = 72;
 	constexpr int32 NumElevations = 37;
-	return MeasureSphereResponse(Layout, MakeModuleDecoderGains(Layout, Order, Path, Orientation), NumAzimuths, NumElevations);
+	return MeasureSphereResponse(Layout, MakeModuleDecoderGains(Layout, Order, Path, Orientation, Choice), NumAzimuths, NumElevations);
 }

@@ -15,10 +15,10 @@
 // Fills OutGains (one per speaker) with what each speaker plays for a unit source from Source.
 using FSpeakerGainsOfDirection = std::function<void(const FDirection& Source, std::vector<float>& OutGains)>;
 
-// The module's decoder: a unit source panned with FPanner at Order and decoded by FDecodeStage
-// on Path for a listener at Orientation.
-FSpeakerGainsOfDirection MakeModuleDecoderGains(
-	const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation);
+// The program's decoder: a unit source panned with FPanner at Order and decoded by FDecodeStage
+// on Path for a listener at Orientation, by the module's decode or the design Choice names.
+FSpeakerGainsOfDirection MakeModuleDecoderGains(const FSpeakerLayout& Layout, int32 Order, EDecodePath Path,
+	const FOrientation& Orientation, const FDecoderChoice& Choice = {});
 
 // The energy vector on a grid: azimuths 0 to 360 (clockwise, NumAzimuths steps, the last
 // short of 360) and elevations −90 to 90 (NumElevations points, both poles included).
@@ -47,5 +47,5 @@ FSphereResponse MeasureSphereResponse(
 bool HasHeight(const FSpeakerLayout& Layout);
 
 // The module decoder's response on a 5° grid for a layout with height; nothing for a flat one.
-std::optional<FSphereResponse> MeasureModuleDecoderWithHeight(
-	const FSpeakerLayout& Layout, int32 Order, EDecodePath Path, const FOrientation& Orientation);
+std::optional<FSphereResponse> MeasureModuleDecoderWithHeight(const FSpeakerLayout& Layout, int32 Order,
+	EDecodePath Path, const FOrientation& Orientation, const FDecoderChoice& Choice = {});

@@ -97,6 +97,15 @@ namespace
 		EXPECT_NE(RunOk({"compare-decoders", "--layout", "7.1", "--order", "1"}).find("horizon"), std::string::npos);
 	}
 
+	TEST_F(SoundFieldProgramDesignedDecoder, PlotDrawsADesignAndRefusesOneThatCannotBeMade)
+	{
+		RunOk({"plot", "--layout", "7.1.4", "--order", "3", "--decoder", "allrad", "-o", "allrad.svg"});
+		EXPECT_NE(ReadBytes(Path("allrad.svg")).find("<svg"), std::string::npos);
+		const FRunResult Epad = Run({"plot", "--layout", "7.1.4", "--order", "3", "--decoder", "epad", "-o", "epad.svg"});
+		EXPECT_EQ(Epad.ExitCode, 1);
+		EXPECT_NE(Epad.Err.find("needs at least 16 speakers"), std::string::npos) << Epad.Err;
+	}
+
 	TEST_F(SoundFieldProgramDesignedDecoder, DesignsThatCannotBeMadeAreRefused)
 	{
 		WriteField(3, 64);
