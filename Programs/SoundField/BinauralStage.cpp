@@ -49,8 +49,19 @@ void FBinauralStage::SetStartingListener(const Vy::Math::TQuat<double>& Listener
 	Renderer.SetHeadOrientation(HeadOfListener(Listener), false);
 }
 
+void FBinauralStage::AddBeside(AlignedFloatBuffer& OutStereo)
+{
+	const int32 Count = std::min(OutStereo.Num(), Waiting.Num());
+	for (int32 Sample = 0; Sample < Count; ++Sample)
+	{
+		OutStereo[Sample] += Waiting[Sample];
+	}
+	std::copy(Waiting.GetData() + Count, Waiting.GetData() + Waiting.Num(), Waiting.GetData());
+	Waiting.SetNumZeroed(Waiting.Num() - Count);
+}
+
 void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
-	AlignedFloatBuffer& OutStereo)
+	AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside)
 {
 	Renderer.SetHeadOrientation(HeadOfListener(Listener));
 	const int32 Used = Renderer.GetNumChannels();
@@ -58,14 +69,21 @@ void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChann
 	if (NumChannels == Used)
 	{
 		RenderFrames(Ambisonics.GetData(), NumFrames, OutStereo);
-		return;
 	}
-	Truncated.Reset();
-	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	else
 	{
-		Truncated.Append(Ambisonics.GetData() + Frame * NumChannels, Used);
+		Truncated.Reset();
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			Truncated.Append(Ambisonics.GetData() + Frame * NumChannels, Used);
+		}
+		RenderFrames(Truncated.GetData(), NumFrames, OutStereo);
 	}
-	RenderFrames(Truncated.GetData(), NumFrames, OutStereo);
+	if (Beside != nullptr)
+	{
+		Waiting.Append(Beside->GetData(), std::min(Beside->Num(), 2 * NumFrames));
+		AddBeside(OutStereo);
+	}
 }
 
 void FBinauralStage::Flush(AlignedFloatBuffer& OutStereo)
@@ -75,4 +93,5 @@ void FBinauralStage::Flush(AlignedFloatBuffer& OutStereo)
 	Truncated.Reset();
 	Truncated.AddZeroed(Latency * Renderer.GetNumChannels());
 	RenderFrames(Truncated.GetData(), Latency, OutStereo);
+	AddBeside(OutStereo);
 }

@@ -35,17 +35,21 @@ public:
 	// channels beyond are dropped), the listener turning to Listener by the block's end, and sets
 	// OutStereo to the stereo frames that are ready: fewer than the input's at first, by the
 	// renderer's latency.
+	// Beside, when given, holds stereo frames in step with the input (a bed's centre, say) that
+	// go around the HRTFs: they are added to the output in step, the latency included.
 	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
-		AlignedFloatBuffer& OutStereo);
+		AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside = nullptr);
 
 	// Sets OutStereo to the frames still held: call once after the last block.
 	void Flush(AlignedFloatBuffer& OutStereo);
 
 private:
 	void RenderFrames(const float* Input, int32 NumFrames, AlignedFloatBuffer& OutStereo);
+	void AddBeside(AlignedFloatBuffer& OutStereo);
 
 	FBinauralRenderer Renderer;
 	AlignedFloatBuffer Truncated;
 	AlignedFloatBuffer Rendered;
 	int32 FramesToDrop = 0;
+	AlignedFloatBuffer Waiting; // stereo frames given beside, not yet added
 };

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "AudioFile.h"
+#include "BinauralStage.h"
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
 #include "DecoderPicture.h"
@@ -124,8 +125,9 @@ namespace
 	struct FDemoOutput
 	{
 		FDemoOutput(const FSpeakerLayout& BedLayout, const FSpeakerLayout& InLayout, EDecodePath InPath, int32 InOrder,
-			const std::string& InFile)
+			const std::string& InFile, bool bHeadphones = false)
 			: Layout(InLayout), Path(InPath), Order(InOrder), FileName(InFile), Decoder(InLayout, InPath),
+			  Headphones(bHeadphones ? std::make_unique<FBinauralStage>(FBinauralStageOptions{DefaultSofaPath, InOrder}, SampleRate) : nullptr),
 			  Bypass(BedLayout, InLayout),
 			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}, FLevelPass{}),
 			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0),
@@ -160,9 +162,12 @@ namespace
 		int32 Order;
 		std::string FileName;
 		FDecodeStage Decoder;
+		std::unique_ptr<FBinauralStage> Headphones; // instead of the decoder, through the KEMAR HRTFs
 		FCentreAndLowFrequencyRoute Bypass; // the bed's FC and LFE, around the soundfield
 		FLeveledOutput Writer;
 		AlignedFloatBuffer Speakers;
+		AlignedFloatBuffer Beside; // the bypass of a headphone output, delayed with it
+		int64 FramesOut = 0; // frames of a headphone output written, behind the input by its latency
 		std::vector<double> SumOfSquares; // [row][speaker]
 		std::vector<double> RowPeaks; // [row]
 		std::vector<std::unique_ptr<FLoudnessMeter>> RowLoudness; // [row]
@@ -201,8 +206,8 @@ namespace
 	void PrintLevels(const FDemoOutput& Output)
 	{
 		const int32 NumSpeakers = Output.Layout.Speakers.Num();
-		std::printf("\n%s, order %d, to %s (%s)\n", GetDecodePathName(Output.Path), Output.Order,
-			Output.Layout.Name.c_str(), std::filesystem::path(Output.FileName).filename().c_str());
+		std::printf("\n%s, order %d, to %s (%s)\n", Output.Headphones ? "binaural" : GetDecodePathName(Output.Path), Output.Order,
+			Output.Headphones ? "headphones (MIT KEMAR)" : Output.Layout.Name.c_str(), std::filesystem::path(Output.FileName).filename().c_str());
 		std::vector<FLevelRow> Rows;
 		for (int32 Row = 0; Row < NumRows; ++Row)
 		{
@@ -248,6 +253,11 @@ void RunDemo(const FDemoOptions& Options)
 	{
 		const int32 Order = Path == EDecodePath::Direct ? DirectOrder : 1;
 		auto Stream = std::make_unique<FDemoStream>(BedLayout, Order, InDirectory("scene-order" + std::to_string(Order) + ".wav"));
+		if (Path == EDecodePath::Direct)
+		{
+			Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
+				BedLayout, *FindNamedLayout("stereo"), Path, Order, InDirectory("headphones.wav"), true));
+		}
 		for (const char* LayoutName : DemoLayouts)
 		{
 			const FSpeakerLayout Layout = *FindNamedLayout(LayoutName);
@@ -280,6 +290,25 @@ void RunDemo(const FDemoOptions& Options)
 				{
 					const double Fraction =
 						Output->Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+					if (Output->Headphones)
+					{
+						// The turn runs to where the next block starts; the bypass is delayed with the HRTFs.
+						Output->Beside.Reset();
+						Output->Beside.AddZeroed(2 * NumFrames);
+						Output->Bypass.AddInto(Bed, Output->Beside);
+						// The encoder scales the bed by 1 / (order + 1) against a plane wave, as the
+						// HRTFs hear it; the bypassed centre takes the same share, to sit among them.
+						for (float& Sample : Output->Beside)
+						{
+							Sample /= static_cast<float>(Output->Order + 1);
+						}
+						Output->Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, ListenerTurn.RotationAt(Span.EndFraction()),
+							Output->Speakers, &Output->Beside);
+						Output->Writer.WriteFrames(Output->Speakers);
+						Output->Accumulate(Output->FramesOut);
+						Output->FramesOut += Output->Speakers.Num() / 2;
+						continue;
+					}
 					Output->Decoder.Decode(Carried, ListenerTurn.RotationAt(Fraction), Output->Speakers);
 					Output->Bypass.AddInto(Bed, Output->Speakers);
 					Output->Writer.WriteFrames(Output->Speakers);
@@ -288,6 +317,18 @@ void RunDemo(const FDemoOptions& Options)
 			}
 			ThrowOnReportedCheck(Checks);
 			Progress.Update(FirstFrame + NumFrames);
+		}
+		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+		{
+			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+			{
+				if (Output->Headphones)
+				{
+					Output->Headphones->Flush(Output->Speakers);
+					Output->Writer.WriteFrames(Output->Speakers);
+					Output->Accumulate(Output->FramesOut);
+				}
+			}
 		}
 	}
 
@@ -298,6 +339,10 @@ void RunDemo(const FDemoOptions& Options)
 		{
 			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
 			{
+				if (Output->Headphones)
+				{
+					continue;
+				}
 				const std::string Name = std::string("decoder-") + GetDecodePathName(Output->Path) + "-"
 					+ Output->Layout.Name + "-order" + std::to_string(Output->Order) + ".png";
 				const FDecoderResponse Response =
