@@ -20,6 +20,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   for corpus in Fuzz/Corpus/*/; do targets+=("$(basename "$corpus")"); done
 fi
 
+# Leaks of third-party libraries on their error paths, documented in the file.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 mkdir -p build/fuzz/artifacts
 status=0
 for target in "${targets[@]}"; do

@@ -48,6 +48,9 @@ namespace
 		}
 	}
 
+	// The most channels libsndfile reads or writes in a file.
+	constexpr int32 MaxFileChannels = 1024;
+
 	// Bytes of one stored sample of a libsndfile format.
 	int64 BytesPerSample(int Format)
 	{
@@ -111,6 +114,10 @@ namespace
 		if (std::filesystem::is_directory(Status))
 		{
 			return "cannot read '" + Path + "': it is a folder";
+		}
+		if (std::strcmp(sf_strerror(nullptr), "Too many channels specified.") == 0)
+		{
+			return "'" + Path + "' has more channels than libsndfile reads (at most " + std::to_string(MaxFileChannels) + ")";
 		}
 		if (std::FILE* Probe = std::fopen(Path.c_str(), "rb"))
 		{
@@ -253,6 +260,11 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	: Output(InPath), NumChannels(Format.NumChannels), bInteger(Format.Bits != 32),
 	  BytesPerFrame(static_cast<int64>(Format.NumChannels) * (Format.Bits / 8))
 {
+	if (Format.NumChannels > MaxFileChannels)
+	{
+		throw FProgramError("cannot write '" + GetPath() + "': " + std::to_string(Format.NumChannels)
+			+ " channels, and libsndfile writes at most " + std::to_string(MaxFileChannels));
+	}
 	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
 	// RIFF sizes are 32-bit: an output that may pass the limit is RF64, whose sizes are 64-bit.
 	bRiff = Format.NumFrames >= 0 && Format.NumFrames * BytesPerFrame + HeaderBytes <= GetRiffLimit();

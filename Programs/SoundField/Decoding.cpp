@@ -22,6 +22,13 @@ std::optional<EDecodePath> FindDecodePath(const std::string& Name)
 FDecodeStage::FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath)
 	: Positions(OutputLayout.Speakers), Path(InPath)
 {
+	const int32 NumSpeakers = OutputLayout.Speakers.Num();
+	if (Path == EDecodePath::VirtualSevenOne && NumSpeakers != 1 && NumSpeakers != 2 && NumSpeakers != 4
+		&& NumSpeakers != 6 && NumSpeakers != 8 && NumSpeakers != 12)
+	{
+		throw FProgramError("the virtual-7.1 path mixes its 7.1 down to 1, 2, 4, 6, 8 or 12 speakers; layout '"
+			+ OutputLayout.Name + "' has " + std::to_string(NumSpeakers) + ": use --path direct");
+	}
 	OutputPositions.NumChannels = Positions.Num();
 	OutputPositions.ChannelPositions = &Positions;
 }

@@ -7,6 +7,7 @@
 #include "BinauralCommands.h"
 #include "Commands.h"
 #include "HostEngine.h"
+#include "OptionValues.h"
 #include "ProgramError.h"
 #include "TemporaryFiles.h"
 
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <optional>
@@ -21,17 +23,22 @@
 namespace
 {
 	const CLI::Validator FiniteNumber(
-		[](std::string& Text) {
-			try
-			{
-				return std::isfinite(std::stod(Text)) ? std::string() : "must be a finite number";
-			}
-			catch (const std::exception&)
-			{
-				return std::string("must be a number");
-			}
-		},
-		"NUMBER");
+		[](std::string& Text) { return CheckNumberText(Text); }, "NUMBER");
+
+	// A whole number from Lowest to Highest, said so whatever is wrong with the text.
+	CLI::Validator WholeNumber(int32 Lowest, int32 Highest)
+	{
+		return CLI::Validator(
+			[Lowest, Highest](std::string& Text) {
+				char* End = nullptr;
+				errno = 0;
+				const long Value = std::strtol(Text.c_str(), &End, 10);
+				return End != Text.c_str() && *End == '\0' && errno == 0 && Value >= Lowest && Value <= Highest
+					? std::string()
+					: "must be a whole number from " + std::to_string(Lowest) + " to " + std::to_string(Highest);
+			},
+			"INT in [" + std::to_string(Lowest) + " - " + std::to_string(Highest) + "]");
+	}
 
 	void AddRunOptions(CLI::App& Command, FRunOptions& Run)
 	{
@@ -77,16 +84,17 @@ namespace
 			}
 		}
 
+		// The angles reduced modulo 360, each turn kept (throws FProgramError for one beyond a double).
 		FOrientationPath Path() const
 		{
-			return FOrientationPath{
-				Start, FOrientation{EndYaw.value_or(Start.Yaw), EndPitch.value_or(Start.Pitch), EndRoll.value_or(Start.Roll)}};
+			return MakeOrientationPath(
+				Start, FOrientation{EndYaw.value_or(Start.Yaw), EndPitch.value_or(Start.Pitch), EndRoll.value_or(Start.Roll)});
 		}
 	};
 
 	void AddOrder(CLI::App& Command, int32& Order, int32 Lowest)
 	{
-		Command.add_option("--order", Order, "Ambisonic order")->check(CLI::Range(Lowest, 5))->capture_default_str();
+		Command.add_option("--order", Order, "Ambisonic order")->check(WholeNumber(Lowest, 5))->capture_default_str();
 	}
 
 	void AddPath(CLI::App& Command, std::string& Path)
@@ -169,23 +177,25 @@ int main(int argc, char** argv)
 	AddForce(*EncodeCommand, bForce);
 
 	FPanOptions Pan;
-	std::optional<float> EndAzimuth;
-	std::optional<float> EndElevation;
+	double PanAzimuth = 0.0;
+	double PanElevation = 0.0;
+	std::optional<double> EndAzimuth;
+	std::optional<double> EndElevation;
 	CLI::App* PanCommand = App.add_subcommand("pan", "A mono source placed into a soundfield");
 	AddInputOutput(*PanCommand, Pan.Input, Pan.Output);
 	AddOrder(*PanCommand, Pan.Order, 0);
 	AddOutputFormat(*PanCommand, Pan.OutputFormat);
-	PanCommand->add_option("--azimuth", Pan.Direction.Start.Azimuth, "Degrees clockwise from ahead")
+	PanCommand->add_option("--azimuth", PanAzimuth, "Degrees clockwise from ahead")
 		->check(FiniteNumber)
 		->capture_default_str();
-	PanCommand->add_option("--elevation", Pan.Direction.Start.Elevation, "Degrees up")
+	PanCommand->add_option("--elevation", PanElevation, "Degrees up")
 		->check(FiniteNumber)
-		->check(CLI::Range(-90.0f, 90.0f))
+		->check(CLI::Range(-90.0, 90.0))
 		->capture_default_str();
 	PanCommand->add_option("--end-azimuth", EndAzimuth, "Azimuth at the end of the file (a sweep)")->check(FiniteNumber);
 	PanCommand->add_option("--end-elevation", EndElevation, "Elevation at the end of the file")
 		->check(FiniteNumber)
-		->check(CLI::Range(-90.0f, 90.0f));
+		->check(CLI::Range(-90.0, 90.0));
 	AddRunOptions(*PanCommand, Pan.Run);
 	AddForce(*PanCommand, bForce);
 
@@ -341,8 +351,8 @@ int main(int argc, char** argv)
 		}
 		else if (*PanCommand)
 		{
-			Pan.Direction.End = FDirection{
-				EndAzimuth.value_or(Pan.Direction.Start.Azimuth), EndElevation.value_or(Pan.Direction.Start.Elevation)};
+			Pan.Direction = MakeDirectionPath(
+				PanAzimuth, PanElevation, EndAzimuth.value_or(PanAzimuth), EndElevation.value_or(PanElevation));
 			RunPan(Pan);
 		}
 		else if (*DecodeCommand)

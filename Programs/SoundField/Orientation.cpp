@@ -16,7 +16,8 @@ namespace
 	// A turn of Degrees about one axis (0 = X, 1 = Y, 2 = Z), right-handed.
 	FQuat AboutAxis(int Axis, double Degrees)
 	{
-		const double Half = Degrees * std::numbers::pi / 360.0;
+		// Reduced first, so that no angle a double holds overflows on its way to radians.
+		const double Half = std::fmod(Degrees, 360.0) * std::numbers::pi / 360.0;
 		FQuat Result(0.0, 0.0, 0.0, std::cos(Half));
 		(Axis == 0 ? Result.X : Axis == 1 ? Result.Y : Result.Z) = std::sin(Half);
 		return Result;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -140,8 +141,16 @@ FSpeakerLayout ResolveLayout(const std::string& NameOrFile)
 	{
 		return *Named;
 	}
+	std::error_code Error;
+	const std::filesystem::file_status Status = std::filesystem::status(NameOrFile, Error);
+	if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+	{
+		// Opening a FIFO would wait for a writer; a device or folder holds no layout either.
+		throw FProgramError("layout file '" + NameOrFile + "' is not a regular file: a layout file is a text file of "
+			"\"channel-id azimuth elevation\" lines");
+	}
 	std::ifstream File(NameOrFile);
-	if (!std::filesystem::is_regular_file(NameOrFile) || !File)
+	if (!std::filesystem::is_regular_file(Status) || !File)
 	{
 		std::string Names;
 		for (const std::string& Name : GetNamedLayoutNames())
@@ -233,8 +242,11 @@ FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, co
 	return Layout;
 }
 
-FSpeakerLayout ParseAnyLayoutText(const std::string& Text, const std::string& SourceName)
+FSpeakerLayout ParseAnyLayoutText(const std::string& MarkedText, const std::string& SourceName)
 {
+	// Editors may begin a UTF-8 file with a byte-order mark.
+	constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+	const std::string Text = MarkedText.starts_with(ByteOrderMark) ? MarkedText.substr(ByteOrderMark.size()) : MarkedText;
 	const std::string Extension = std::filesystem::path(SourceName).extension().string();
 	if (Extension == ".ambdec")
 	{
