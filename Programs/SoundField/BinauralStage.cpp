@@ -81,7 +81,13 @@ void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChann
 	}
 	if (Beside != nullptr)
 	{
+		const int32 First = Waiting.Num();
 		Waiting.Append(Beside->GetData(), std::min(Beside->Num(), 2 * NumFrames));
+		const float Share = 1.0f / static_cast<float>(Renderer.GetOrder() + 1);
+		for (int32 Sample = First; Sample < Waiting.Num(); ++Sample)
+		{
+			Waiting[Sample] *= Share;
+		}
 		AddBeside(OutStereo);
 	}
 }

@@ -35,8 +35,10 @@ public:
 	// channels beyond are dropped), the listener turning to Listener by the block's end, and sets
 	// OutStereo to the stereo frames that are ready: fewer than the input's at first, by the
 	// renderer's latency.
-	// Beside, when given, holds stereo frames in step with the input (a bed's centre, say) that
-	// go around the HRTFs: they are added to the output in step, the latency included.
+	// Beside, when given, holds stereo frames in step with the input that go around the HRTFs:
+	// the speaker feeds of a bed's centre, say. They are added to the output in step, the
+	// latency included, at 1 / (order + 1): the share at which the module's encoder puts a bed
+	// into the soundfield against a plane wave, which is how the HRTFs hear it.
 	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
 		AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside = nullptr);
 

@@ -296,12 +296,6 @@ void RunDemo(const FDemoOptions& Options)
 						Output->Beside.Reset();
 						Output->Beside.AddZeroed(2 * NumFrames);
 						Output->Bypass.AddInto(Bed, Output->Beside);
-						// The encoder scales the bed by 1 / (order + 1) against a plane wave, as the
-						// HRTFs hear it; the bypassed centre takes the same share, to sit among them.
-						for (float& Sample : Output->Beside)
-						{
-							Sample /= static_cast<float>(Output->Order + 1);
-						}
 						Output->Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, ListenerTurn.RotationAt(Span.EndFraction()),
 							Output->Speakers, &Output->Beside);
 						Output->Writer.WriteFrames(Output->Speakers);

@@ -4,6 +4,7 @@
 
 #include "AmbisonicsFiles.h"
 #include "AudioFile.h"
+#include "BinauralStage.h"
 #include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace
 {
@@ -334,15 +336,27 @@ void RunRender(const FRenderOptions& Options)
 	{
 		throw FProgramError("the virtual-7.1 path decodes first order: use --order 1");
 	}
+	// Headphones: the binaural library in the decoder's place, the bypass beside its HRTFs.
+	const bool bHeadphones = Options.Layout == "binaural";
+	if (bHeadphones && Options.Path != EDecodePath::Direct)
+	{
+		throw FProgramError("--layout binaural renders the soundfield itself: leave out --path");
+	}
 	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
-		const FSpeakerLayout OutputLayout = ResolveLayout(Options.Layout);
+		const FSpeakerLayout OutputLayout = ResolveLayout(bHeadphones ? "stereo" : Options.Layout);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
 		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order);
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
+		std::unique_ptr<FBinauralStage> Headphones;
+		if (bHeadphones)
+		{
+			Headphones = std::make_unique<FBinauralStage>(FBinauralStageOptions{DefaultSofaPath, Options.Order}, Reader.GetSampleRate());
+			Headphones->SetStartingListener(Options.Orientation.RotationAt(0.0));
+		}
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(OutputLayout, Reader, Options.Run), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
@@ -352,14 +366,32 @@ void RunRender(const FRenderOptions& Options)
 		AlignedFloatBuffer Input;
 		FAmbisonicsSoundfieldBuffer Packet;
 		AlignedFloatBuffer Speakers;
+		AlignedFloatBuffer Beside;
 		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "render", Input,
 			[&](const FBlockSpan& Span) {
 				Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
-				const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-				Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
-				Bypass.AddInto(Input, Speakers);
+				if (Headphones)
+				{
+					Beside.Reset();
+					Beside.AddZeroed(2 * Span.NumFrames);
+					Bypass.AddInto(Input, Beside);
+					const FAmbisonicsSoundfieldBuffer& Carried = Carrier.Carry(Packet);
+					Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, Options.Orientation.RotationAt(Span.EndFraction()),
+						Speakers, &Beside);
+				}
+				else
+				{
+					const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+					Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
+					Bypass.AddInto(Input, Speakers);
+				}
 				Writer.WriteFrames(Speakers);
 			});
+		if (Headphones)
+		{
+			Headphones->Flush(Speakers);
+			Writer.WriteFrames(Speakers);
+		}
 		if (!Pass.bMeasuring)
 		{
 			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);

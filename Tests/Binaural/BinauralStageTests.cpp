@@ -38,7 +38,7 @@ namespace
 
 		ASSERT_EQ(Heard.size(), 2u * NumFrames);
 		// Transform round-off spreads a few 1e-9 before the impulse; its taps are near 0.1.
-		EXPECT_NEAR(Heard[2 * BesideFrame + 1], 1.0f, 1e-6f);
+		EXPECT_NEAR(Heard[2 * BesideFrame + 1], 0.5f, 1e-6f); // at order 1, half
 		EXPECT_NEAR(Heard[2 * BesideFrame], 0.0f, 1e-6f);
 		// The omnidirectional impulse reaches neither ear before it is played, and both after.
 		for (int32 Frame = 0; Frame < ImpulseFrame; ++Frame)

@@ -1,0 +1,89 @@
+// The headphone commands: binaural of ambisonics files and render --layout binaural of beds.
+#include "ProgramTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+using namespace ProgramTest;
+
+namespace
+{
+	class SoundFieldProgramBinaural : public FProgramTest
+	{
+	};
+
+	// Noise bursts, so that the ears differ at the high frequencies too.
+	FAudio Noise(int NumChannels, int Channel, int NumFrames)
+	{
+		FAudio Audio = MakeConstant(NumChannels, NumFrames, 0.0f);
+		unsigned State = 12345u;
+		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			State = State * 1664525u + 1013904223u;
+			Audio.Samples[static_cast<std::size_t>(Frame * NumChannels + Channel)] = 0.3f * (static_cast<float>(State >> 8) / 8388608.0f - 1.0f);
+		}
+		return Audio;
+	}
+
+	// Left minus right level in dB.
+	double LeftOverRight(const FAudio& Stereo)
+	{
+		double Ears[2] = {0.0, 0.0};
+		for (std::size_t Sample = 0; Sample < Stereo.Samples.size(); ++Sample)
+		{
+			Ears[Sample % 2] += static_cast<double>(Stereo.Samples[Sample]) * Stereo.Samples[Sample];
+		}
+		return 10.0 * std::log10(Ears[0] / Ears[1]);
+	}
+}
+
+TEST_F(SoundFieldProgramBinaural, ASourceOnTheLeftIsLouderInTheLeftEarUntilTheListenerTurnsRound)
+{
+	WriteAudio(Path("voice.wav"), Noise(1, 0, 9000));
+	RunOk({"pan", "voice.wav", "-o", "left-o3.wav", "--order", "3", "--azimuth", "270"});
+	RunOk({"binaural", "left-o3.wav", "-o", "ears.wav"});
+	RunOk({"binaural", "left-o3.wav", "-o", "ears-o1.wav", "--order", "1", "--design", "ls"});
+	RunOk({"binaural", "left-o3.wav", "-o", "turned.wav", "--yaw", "180"});
+	const FAudio Ears = ReadAudio(Path("ears.wav"));
+	EXPECT_EQ(Ears.NumChannels, 2);
+	EXPECT_EQ(Ears.NumFrames(), 9000);
+	EXPECT_GT(LeftOverRight(Ears), 6.0);
+	EXPECT_GT(LeftOverRight(ReadAudio(Path("ears-o1.wav"))), 3.0);
+	EXPECT_LT(LeftOverRight(ReadAudio(Path("turned.wav"))), -6.0);
+}
+
+TEST_F(SoundFieldProgramBinaural, RenderTakesABedToHeadphones)
+{
+	WriteAudio(Path("bed.wav"), Noise(6, 5, 7000)); // 5.1, the back right channel only
+	RunOk({"render", "bed.wav", "-o", "ears.wav", "--order", "2", "--layout", "binaural"});
+	const FAudio Ears = ReadAudio(Path("ears.wav"));
+	EXPECT_EQ(Ears.NumChannels, 2);
+	EXPECT_EQ(Ears.NumFrames(), 7000);
+	EXPECT_LT(LeftOverRight(Ears), -6.0);
+}
+
+TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
+{
+	WriteAudio(Path("stereo.wav"), Noise(2, 0, 500));
+	WriteAudio(Path("o1.wav"), Noise(4, 0, 500));
+	std::ofstream(Path("bad.sofa")) << "not a SOFA file";
+	const struct
+	{
+		std::vector<std::string> Arguments;
+		const char* Message;
+	} Cases[] = {
+		{{"binaural", "stereo.wav", "-o", "out.wav"}, "binaural takes ambisonics of order 1 to 5"},
+		{{"binaural", "o1.wav", "-o", "out.wav", "--order", "2"}, "is of order 1, below --order 2"},
+		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "missing.sofa"}, "SOFA file missing.sofa cannot be opened"},
+		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "bad.sofa"}, "SOFA file bad.sofa is not a valid SOFA"},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FRunResult Result = Run(Case.Arguments);
+		EXPECT_EQ(Result.ExitCode, 1) << Case.Message;
+		EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
+		EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
+		EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+	}
+}
