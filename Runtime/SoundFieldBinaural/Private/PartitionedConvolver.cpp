@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+// The AVX2 clone is picked by an ifunc resolver while the library is relocated; under
+// ThreadSanitizer that resolver runs instrumented before the sanitizer is set up and crashes,
+// so sanitizer builds take the baseline alone (the results are the same: nothing is fused).
+#if defined(__SANITIZE_THREAD__)
+#define SFR_CONVOLVER_CLONES
+#else
+#define SFR_CONVOLVER_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace
 {
 	// Sum += X × H for both ears, on split real and imaginary parts. Built for AVX2 beside the
 	// baseline, the one picked at load from what the CPU offers.
-	__attribute__((target_clones("avx2", "default"))) void MultiplyAccumulate(const float* __restrict XRe,
+	SFR_CONVOLVER_CLONES void MultiplyAccumulate(const float* __restrict XRe,
 		const float* __restrict XIm, const float* __restrict LeftRe, const float* __restrict LeftIm,
 		const float* __restrict RightRe, const float* __restrict RightIm, float* __restrict SumLeftRe,
 		float* __restrict SumLeftIm, float* __restrict SumRightRe, float* __restrict SumRightIm, int32 NumBins)
