@@ -61,7 +61,10 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 	using FCut = TRowCut<NumAmbi>;
 	using VMain = TVec<FCut::MainLanes>;
 	using VTail = TVec<FCut::TailLanes>;
-	constexpr int32 SplatLanes = FCut::bTail && FCut::TailLanes > FCut::MainLanes ? FCut::TailLanes : FCut::MainLanes;
+	// At least 8 lanes with AVX-512: a 4-lane multiply would take the broadcast as an embedded
+	// one, which runs slower on the AVX-512 core measured than a broadcast load of its own.
+	constexpr int32 WidestUsed = FCut::bTail && FCut::TailLanes > FCut::MainLanes ? FCut::TailLanes : FCut::MainLanes;
+	constexpr int32 SplatLanes = MaxLanes >= 16 && WidestUsed < 8 ? 8 : WidestUsed;
 	using VSplat = TVec<SplatLanes>;
 
 	VMain Main[NumFramesAtOnce][FCut::NumMain] = {};
