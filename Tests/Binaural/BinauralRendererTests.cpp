@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <ostream>
 
 namespace
 {
@@ -50,6 +51,11 @@ namespace
 		std::vector<int32> BlockSizes;
 	};
 
+	void PrintTo(const FConvolutionCase& Case, std::ostream* Stream)
+	{
+		*Stream << "order " << Case.Order << ", " << Case.NumTaps << " taps, partition " << Case.PartitionFrames;
+	}
+
 	class RendererConvolution : public testing::TestWithParam<FConvolutionCase>
 	{
 	};
@@ -75,7 +81,11 @@ namespace
 	INSTANTIATE_TEST_SUITE_P(Cases, RendererConvolution,
 		testing::Values(FConvolutionCase{1, 40, 16, {1}}, FConvolutionCase{1, 300, 64, {17, 100, 3}},
 			FConvolutionCase{2, 64, 64, {64}}, FConvolutionCase{3, 557, 256, {256}}, FConvolutionCase{3, 1024, 256, {1000, 7}},
-			FConvolutionCase{5, 200, 96, {37}}, FConvolutionCase{4, 10, 512, {511, 2}}));
+			FConvolutionCase{5, 200, 96, {37}}, FConvolutionCase{4, 10, 512, {511, 2}}),
+		[](const testing::TestParamInfo<FConvolutionCase>& Info) {
+			return "order" + std::to_string(Info.param.Order) + "_taps" + std::to_string(Info.param.NumTaps) + "_partition"
+				+ std::to_string(Info.param.PartitionFrames) + "_blocks" + std::to_string(Info.param.BlockSizes.front());
+		});
 
 	TEST(BinauralRenderer, SwappedFiltersCrossfadeOverOnePartition)
 	{
