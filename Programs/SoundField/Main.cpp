@@ -339,6 +339,14 @@ int main(int argc, char** argv)
 	try
 	{
 		InstallTemporaryFileCleanup();
+		for (const std::string* Output : {&Encode.Output, &Pan.Output, &Decode.Output, &Rotate.Output, &Render.Output,
+				 &Plot.Output})
+		{
+			if (*Output == "-")
+			{
+				KeepStandardOutputForData();
+			}
+		}
 		if (bForce)
 		{
 			AllowReplacingProtectedOutputs();

@@ -29,6 +29,7 @@ namespace
 	std::array<std::atomic<bool>, NumSlots> SlotUsed;
 
 	bool bReplaceProtected = false;
+	int StandardOutputForData = STDOUT_FILENO;
 
 	void RemoveTemporaryFilesAndDie(int Signal)
 	{
@@ -246,6 +247,15 @@ void AllowReplacingProtectedOutputs()
 	bReplaceProtected = true;
 }
 
+void KeepStandardOutputForData()
+{
+	const int Saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+	if (Saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+	{
+		StandardOutputForData = Saved;
+	}
+}
+
 FPendingOutput::FPendingOutput(std::string InPath) : Path(std::move(InPath))
 {
 	if (Path.empty())
@@ -354,7 +364,7 @@ void FPendingOutput::CopyOut()
 	const bool bStandardOutput = Path == "-";
 	// Opened for writing only now, so that a FIFO's reader gets a whole file; a dangling
 	// symlink gets its target made.
-	const int Destination = bStandardOutput ? STDOUT_FILENO : open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+	const int Destination = bStandardOutput ? StandardOutputForData : open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 	if (Destination < 0)
 	{
 		const std::string Reason = std::strerror(errno);

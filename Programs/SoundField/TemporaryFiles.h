@@ -25,6 +25,11 @@ void InstallTemporaryFileCleanup();
 // Lets outputs replace files whose mode forbids the user to write them (--force).
 void AllowReplacingProtectedOutputs();
 
+// For an output written to standard output ("-"): keeps the standard output for the data alone
+// and sends whatever the program prints there (tables, notes) to standard error instead. Call
+// once at start-up, before anything is printed.
+void KeepStandardOutputForData();
+
 // An output under construction. Destroying it before Commit removes the temporary file. Main
 // thread only.
 class FPendingOutput

@@ -302,3 +302,18 @@ TEST_F(SoundFieldProgramOutputPlaces, AnOutputThatMayPassTheRiffLimitIsRf64)
 		EXPECT_EQ(ReadBytes(Path("out.wav")).substr(0, 4), Limit > 76800 ? "RIFF" : "RF64") << Limit;
 	}
 }
+
+TEST_F(SoundFieldProgramOutputPlaces, WithDashTheStandardOutputCarriesTheFileAloneAndTheTableGoesToStandardError)
+{
+	// decode prints a table of levels; with -o - it must not mix into the audio.
+	WriteAudio(Path("field.wav"), MakeConstant(4, 4800, 0.1f));
+	const FRunResult Result = Run({"decode", "field.wav", "-o", "-", "--layout", "stereo", "-q"});
+	EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+	const FRunResult ToFile = Run({"decode", "field.wav", "-o", "file.wav", "--layout", "stereo", "-q"});
+	ASSERT_EQ(ToFile.ExitCode, 0) << ToFile.Err;
+	EXPECT_EQ(Result.Out, ReadBytes(Path("file.wav")));
+	// The table's lines (after the first, which names the output) are on standard error.
+	const std::string Table = ToFile.Out.substr(ToFile.Out.find('\n') + 1);
+	EXPECT_FALSE(Table.empty());
+	EXPECT_NE(Result.Err.find(Table), std::string::npos) << Result.Err;
+}
