@@ -16,14 +16,16 @@ namespace
 		return MakeSphericalDesignLayout(NumPoints[Order], 2 * Order + 1);
 	}
 
-	Eigen::MatrixXd ToMatrix(const FDecoderDesign& Design)
+	// The design's gains as stored (single precision), or as designed (double).
+	Eigen::MatrixXd ToMatrix(const FDecoderDesign& Design, bool bExact = false)
 	{
 		Eigen::MatrixXd Matrix(Design.NumSpeakers, Design.GetNumAmbiChannels());
 		for (int Row = 0; Row < Matrix.rows(); ++Row)
 		{
 			for (int Column = 0; Column < Matrix.cols(); ++Column)
 			{
-				Matrix(Row, Column) = Design.Gains[Row * Matrix.cols() + Column];
+				const size_t Index = static_cast<size_t>(Row * Matrix.cols() + Column);
+				Matrix(Row, Column) = bExact ? Design.ExactGains[Index] : Design.Gains[Index];
 			}
 		}
 		return Matrix;
@@ -43,12 +45,10 @@ namespace
 			ASSERT_FALSE(Speakers.empty());
 			for (const EOrderWeighting Weighting : {EOrderWeighting::Basic, EOrderWeighting::MaxRe})
 			{
-				const Eigen::MatrixXd Epad = ToMatrix(Design(EDecoderMethod::Epad, Order, Speakers, Weighting));
-				const Eigen::MatrixXd Sampling = ToMatrix(Design(EDecoderMethod::Sampling, Order, Speakers, Weighting));
-				// The gains are stored in single precision: compare the designs' double values
-				// through the scale-free ratio instead, with the float rounding as the bound.
+				const Eigen::MatrixXd Epad = ToMatrix(Design(EDecoderMethod::Epad, Order, Speakers, Weighting), true);
+				const Eigen::MatrixXd Sampling = ToMatrix(Design(EDecoderMethod::Sampling, Order, Speakers, Weighting), true);
 				const double Scale = Sampling.norm() / Epad.norm();
-				EXPECT_LT((Epad * Scale - Sampling).cwiseAbs().maxCoeff(), 1e-6 * Sampling.cwiseAbs().maxCoeff())
+				EXPECT_LT((Epad * Scale - Sampling).cwiseAbs().maxCoeff(), 1e-9 * Sampling.cwiseAbs().maxCoeff())
 					<< "order " << Order << " " << GetOrderWeightingName(Weighting);
 			}
 		}
@@ -204,7 +204,7 @@ namespace
 				Case.Speakers);
 			EXPECT_FALSE(Failed.IsValid()) << Case.What;
 			EXPECT_NE(Failed.Error.find(Case.Expected), std::string::npos) << Case.What << ": " << Failed.Error;
-			EXPECT_TRUE(Failed.Gains.empty()) << Case.What;
+			EXPECT_TRUE(Failed.Gains.empty() && Failed.ExactGains.empty()) << Case.What;
 		}
 	}
 }

@@ -102,12 +102,12 @@ FDecoderDesign DesignDecoder(const FDecoderDesignRequest& Request, const std::ve
 	FDecoderDesign Design;
 	Design.Order = Request.Order;
 	Design.NumSpeakers = static_cast<int32>(Speakers.size());
-	Design.Gains.resize(static_cast<size_t>(Gains.size()));
 	for (int Row = 0; Row < Gains.rows(); ++Row)
 	{
 		for (int Channel = 0; Channel < Gains.cols(); ++Channel)
 		{
-			Design.Gains[static_cast<size_t>(Row * Gains.cols() + Channel)] = static_cast<float>(Gains(Row, Channel));
+			Design.ExactGains.push_back(Gains(Row, Channel));
+			Design.Gains.push_back(static_cast<float>(Gains(Row, Channel)));
 		}
 	}
 	return Design;

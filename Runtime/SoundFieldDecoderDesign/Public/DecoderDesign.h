@@ -53,6 +53,8 @@ struct FDecoderDesign
 	int32 NumSpeakers = 0;
 	// NumSpeakers rows of (Order + 1)² gains; empty when the design failed.
 	std::vector<float> Gains;
+	// The same in double precision, as designed before the rounding to Gains.
+	std::vector<double> ExactGains;
 	// One line saying why the design failed; empty on success.
 	std::string Error;
 
