@@ -279,6 +279,8 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(nullptr));
 	}
+	// No PEAK chunk: it holds the time of writing, and the same run must give the same bytes.
+	sf_command(File, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 	if (Format.bBFormat && sf_command(File, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) != SF_AMBISONIC_B_FORMAT)
 	{
 		const std::string Reason = sf_strerror(File);
