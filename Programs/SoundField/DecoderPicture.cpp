@@ -51,11 +51,25 @@ namespace
 		OutY = CentreY - Radius * std::cos(Azimuth);
 	}
 
-	void DrawPolarPlot(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout)
+	// Where the polar plot sits and the gain its outer ring stands for.
+	struct FPolarFrame
 	{
-		constexpr double CentreX = 300.0;
-		constexpr double CentreY = 335.0;
-		constexpr double Radius = 230.0;
+		double CentreX = 300.0;
+		double CentreY = 335.0;
+		double Radius = 230.0;
+		double Scale = 1.0;
+
+		// The point at Distance from the centre (in ring radii) towards AzimuthDegrees.
+		void Point(double Distance, double AzimuthDegrees, double& OutX, double& OutY) const
+		{
+			PolarPoint(CentreX, CentreY, Distance, AzimuthDegrees, OutX, OutY);
+		}
+	};
+
+	// The outer ring's gain: the largest magnitude any speaker reaches, rounded up to 1, 2 or 5
+	// times a power of ten.
+	double PolarScale(const FDecoderResponse& Response)
+	{
 		double MaxGain = 0.0;
 		for (const std::vector<float>& Gains : Response.SpeakerGains)
 		{
@@ -64,21 +78,25 @@ namespace
 				MaxGain = std::max(MaxGain, static_cast<double>(std::fabs(Gain)));
 			}
 		}
-		const double Scale = NiceCeiling(MaxGain);
+		return NiceCeiling(MaxGain);
+	}
 
+	// Four rings and twelve spokes, the azimuths round the outside, the ring gains up the middle.
+	void DrawPolarGrid(cairo_t* Cr, const FPolarFrame& Frame)
+	{
 		cairo_set_line_width(Cr, 1.0);
 		cairo_set_source_rgb(Cr, 0.82, 0.82, 0.82);
 		for (int Ring = 1; Ring <= 4; ++Ring)
 		{
 			cairo_new_sub_path(Cr);
-			cairo_arc(Cr, CentreX, CentreY, Radius * Ring / 4.0, 0.0, 2.0 * std::numbers::pi);
+			cairo_arc(Cr, Frame.CentreX, Frame.CentreY, Frame.Radius * Ring / 4.0, 0.0, 2.0 * std::numbers::pi);
 		}
 		for (int Spoke = 0; Spoke < 12; ++Spoke)
 		{
 			double X = 0.0;
 			double Y = 0.0;
-			PolarPoint(CentreX, CentreY, Radius, Spoke * 30.0, X, Y);
-			cairo_move_to(Cr, CentreX, CentreY);
+			Frame.Point(Frame.Radius, Spoke * 30.0, X, Y);
+			cairo_move_to(Cr, Frame.CentreX, Frame.CentreY);
 			cairo_line_to(Cr, X, Y);
 		}
 		cairo_stroke(Cr);
@@ -87,75 +105,76 @@ namespace
 		{
 			double X = 0.0;
 			double Y = 0.0;
-			PolarPoint(CentreX, CentreY, Radius + 32.0, Spoke * 30.0, X, Y);
+			Frame.Point(Frame.Radius + 32.0, Spoke * 30.0, X, Y);
 			DrawText(Cr, X, Y, std::to_string(Spoke * 30), 11.0, true);
 		}
 		for (int Ring = 1; Ring <= 4; ++Ring)
 		{
-			DrawText(Cr, CentreX + 3.0, CentreY - Radius * Ring / 4.0 - 3.0, FormatNumber("%g", Scale * Ring / 4.0), 10.0);
+			DrawText(Cr, Frame.CentreX + 3.0, Frame.CentreY - Frame.Radius * Ring / 4.0 - 3.0,
+				FormatNumber("%g", Frame.Scale * Ring / 4.0), 10.0);
 		}
+	}
 
-		// Seen from above, speakers at one azimuth share a marker place: each next one further out.
-		FSpeakerLayout FromAbove = Layout;
-		for (FSpeakerPositionInfo& Speaker : FromAbove.Speakers)
+	// One speaker's gain against source azimuth: positive gains solid, negative (inverted) gains
+	// dashed; the curve closes on itself.
+	void DrawGainCurve(cairo_t* Cr, const FPolarFrame& Frame, const FDecoderResponse& Response,
+		const std::vector<float>& Gains, const FColour& Colour)
+	{
+		const std::size_t NumPoints = Gains.size();
+		for (const bool bNegative : {false, true})
 		{
-			Speaker.Elevation = 0.0f;
-		}
-		const std::vector<int32> MarkerRanks = RankSpeakersSharingADirection(FromAbove);
-		const int32 NumSpeakers = Layout.Speakers.Num();
-		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
-		{
-			const FColour& Colour = GetSpeakerColour(Speaker);
-			const std::vector<float>& Gains = Response.SpeakerGains[Speaker];
-			const std::size_t NumPoints = Gains.size();
-			// Positive gains solid, negative (inverted) gains dashed; the curve closes on itself.
-			for (const bool bNegative : {false, true})
-			{
-				const double Dashes[] = {5.0, 4.0};
-				cairo_set_dash(Cr, Dashes, bNegative ? 2 : 0, 0.0);
-				cairo_set_line_width(Cr, 2.0);
-				SetColour(Cr, Colour);
-				for (std::size_t Index = 0; Index < NumPoints; ++Index)
-				{
-					const std::size_t Next = (Index + 1) % NumPoints;
-					const double Middle = 0.5 * (Gains[Index] + Gains[Next]);
-					if ((Middle < 0.0) != bNegative || (Gains[Index] == 0.0f && Gains[Next] == 0.0f))
-					{
-						continue;
-					}
-					double X0 = 0.0;
-					double Y0 = 0.0;
-					double X1 = 0.0;
-					double Y1 = 0.0;
-					const double NextAzimuth = Next == 0 ? 360.0 : Response.Azimuths[Next];
-					PolarPoint(CentreX, CentreY, Radius * std::fabs(Gains[Index]) / Scale, Response.Azimuths[Index], X0, Y0);
-					PolarPoint(CentreX, CentreY, Radius * std::fabs(Gains[Next]) / Scale, NextAzimuth, X1, Y1);
-					cairo_move_to(Cr, X0, Y0);
-					cairo_line_to(Cr, X1, Y1);
-				}
-				cairo_stroke(Cr);
-			}
-			cairo_set_dash(Cr, nullptr, 0, 0.0);
-
-			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
-			double X = 0.0;
-			double Y = 0.0;
-			PolarPoint(CentreX, CentreY, Radius + 14.0 + 12.0 * MarkerRanks[Speaker], Position.Azimuth, X, Y);
+			const double Dashes[] = {5.0, 4.0};
+			cairo_set_dash(Cr, Dashes, bNegative ? 2 : 0, 0.0);
+			cairo_set_line_width(Cr, 2.0);
 			SetColour(Cr, Colour);
-			cairo_arc(Cr, X, Y, 5.0, 0.0, 2.0 * std::numbers::pi);
-			if (Position.Elevation != 0.0f)
+			for (std::size_t Index = 0; Index < NumPoints; ++Index)
 			{
-				cairo_set_line_width(Cr, 2.0);
-				cairo_stroke(Cr); // raised or lowered speakers: hollow markers
+				const std::size_t Next = (Index + 1) % NumPoints;
+				const double Middle = 0.5 * (Gains[Index] + Gains[Next]);
+				if ((Middle < 0.0) != bNegative || (Gains[Index] == 0.0f && Gains[Next] == 0.0f))
+				{
+					continue;
+				}
+				double X0 = 0.0;
+				double Y0 = 0.0;
+				double X1 = 0.0;
+				double Y1 = 0.0;
+				const double NextAzimuth = Next == 0 ? 360.0 : Response.Azimuths[Next];
+				Frame.Point(Frame.Radius * std::fabs(Gains[Index]) / Frame.Scale, Response.Azimuths[Index], X0, Y0);
+				Frame.Point(Frame.Radius * std::fabs(Gains[Next]) / Frame.Scale, NextAzimuth, X1, Y1);
+				cairo_move_to(Cr, X0, Y0);
+				cairo_line_to(Cr, X1, Y1);
 			}
-			else
-			{
-				cairo_fill(Cr);
-			}
+			cairo_stroke(Cr);
 		}
+		cairo_set_dash(Cr, nullptr, 0, 0.0);
+	}
 
-		// Legend.
-		for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+	// A speaker's marker outside the rings, Rank places further out than the first speaker at
+	// its azimuth: filled on the horizon, hollow when raised or lowered.
+	void DrawSpeakerMarker(cairo_t* Cr, const FPolarFrame& Frame, const FSpeakerPositionInfo& Position, int32 Rank,
+		const FColour& Colour)
+	{
+		double X = 0.0;
+		double Y = 0.0;
+		Frame.Point(Frame.Radius + 14.0 + 12.0 * Rank, Position.Azimuth, X, Y);
+		SetColour(Cr, Colour);
+		cairo_arc(Cr, X, Y, 5.0, 0.0, 2.0 * std::numbers::pi);
+		if (Position.Elevation != 0.0f)
+		{
+			cairo_set_line_width(Cr, 2.0);
+			cairo_stroke(Cr);
+		}
+		else
+		{
+			cairo_fill(Cr);
+		}
+	}
+
+	// A row per speaker: its colour, channel, azimuth and elevation, and whether it stays silent.
+	void DrawSpeakerLegend(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout)
+	{
+		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
 		{
 			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
 			const double Y = 80.0 + 18.0 * Speaker;
@@ -168,6 +187,29 @@ namespace
 			DrawText(Cr, 592.0, Y, GetChannelName(Position.Channel) + FormatNumber(" %g", Position.Azimuth)
 				+ FormatNumber("/%g", Position.Elevation) + (bSilent ? " (silent)" : ""), 11.0);
 		}
+	}
+
+	void DrawPolarPlot(cairo_t* Cr, const FDecoderResponse& Response, const FSpeakerLayout& Layout)
+	{
+		FPolarFrame Frame;
+		Frame.Scale = PolarScale(Response);
+		DrawPolarGrid(Cr, Frame);
+
+		// Seen from above, speakers at one azimuth share a marker place: each next one further out.
+		FSpeakerLayout FromAbove = Layout;
+		for (FSpeakerPositionInfo& Speaker : FromAbove.Speakers)
+		{
+			Speaker.Elevation = 0.0f;
+		}
+		const std::vector<int32> MarkerRanks = RankSpeakersSharingADirection(FromAbove);
+		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
+		{
+			const FColour& Colour = GetSpeakerColour(Speaker);
+			DrawGainCurve(Cr, Frame, Response, Response.SpeakerGains[Speaker], Colour);
+			DrawSpeakerMarker(Cr, Frame, Layout.Speakers[Speaker], MarkerRanks[Speaker], Colour);
+		}
+
+		DrawSpeakerLegend(Cr, Response, Layout);
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 30.0, Height - 8.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
 			11.0);

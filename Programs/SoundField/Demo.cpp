@@ -1,6 +1,7 @@
 // demo: a built-in scene carried through every stage of the pipeline and both decode paths.
 #include "Commands.h"
 
+#include "AmbisonicsFormat.h"
 #include "AudioFile.h"
 #include "BinauralStage.h"
 #include "BlockLoop.h"
@@ -179,7 +180,7 @@ namespace
 	{
 		FDemoStream(const FSpeakerLayout& BedLayout, int32 InOrder, const std::string& InFile)
 			: Order(InOrder), Encoder(BedLayout, InOrder), Panner(InOrder),
-			  Writer(InFile, FAudioOutputFormat{(InOrder + 1) * (InOrder + 1), SampleRate, 32, nullptr})
+			  Writer(InFile, FAudioOutputFormat{SoundFieldRendering::NumChannelsOfOrder(InOrder), SampleRate, 32, nullptr})
 		{
 		}
 
@@ -231,87 +232,114 @@ namespace
 		Rows.push_back(std::move(Whole));
 		PrintLevelTable(Output.Layout, Rows);
 	}
-}
 
-void RunDemo(const FDemoOptions& Options)
-{
-	const std::filesystem::path Directory(Options.Directory);
-	std::error_code Error;
-	std::filesystem::create_directories(Directory, Error);
-	if (Error || !std::filesystem::is_directory(Directory))
+	// The results' folder, made when it is missing.
+	std::filesystem::path MakeDemoFolder(const std::string& Folder)
 	{
-		throw FProgramError("cannot make the folder '" + Options.Directory + "'" + (Error ? ": " + Error.message() : ""));
-	}
-	const auto InDirectory = [&](const std::string& Name) { return (Directory / Name).string(); };
-
-	const FSpeakerLayout BedLayout = *FindNamedLayout("7.1");
-	FAudioFileWriter BedWriter(InDirectory("scene-7.1-bed.wav"), FAudioOutputFormat{NumBedChannels, SampleRate, 32, &BedLayout.Speakers});
-	FAudioFileWriter SourceWriter(InDirectory("scene-source.wav"), FAudioOutputFormat{1, SampleRate, 32, nullptr});
-
-	std::vector<std::unique_ptr<FDemoStream>> Streams;
-	for (const EDecodePath Path : {EDecodePath::Direct, EDecodePath::VirtualSevenOne})
-	{
-		const int32 Order = Path == EDecodePath::Direct ? DirectOrder : 1;
-		auto Stream = std::make_unique<FDemoStream>(BedLayout, Order, InDirectory("scene-order" + std::to_string(Order) + ".wav"));
-		if (Path == EDecodePath::Direct)
+		const std::filesystem::path Directory(Folder);
+		std::error_code Error;
+		std::filesystem::create_directories(Directory, Error);
+		if (Error || !std::filesystem::is_directory(Directory))
 		{
-			Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
-				BedLayout, *FindNamedLayout("stereo"), Path, Order, InDirectory("headphones.wav"), true));
+			throw FProgramError("cannot make the folder '" + Folder + "'" + (Error ? ": " + Error.message() : ""));
 		}
-		for (const char* LayoutName : DemoLayouts)
-		{
-			const FSpeakerLayout Layout = *FindNamedLayout(LayoutName);
-			Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
-				BedLayout, Layout, Path, Order, InDirectory(std::string(GetDecodePathName(Path)) + "-" + LayoutName + ".wav")));
-		}
-		Streams.push_back(std::move(Stream));
+		return Directory;
 	}
 
-	FDemoScene Scene;
-	AlignedFloatBuffer Bed;
-	AlignedFloatBuffer Source;
+	// The scene's own files: the 7.1 bed and the mono source.
+	struct FSceneFiles
 	{
-		FScopedCheckRecorder Checks;
-		FProgress Progress("demo", SceneFrames, !Options.bQuiet);
-		for (int64 FirstFrame = 0; FirstFrame < SceneFrames; FirstFrame += Options.BlockFrames)
+		FSceneFiles(const std::filesystem::path& Directory, const FSpeakerLayout& BedLayout)
+			: Bed((Directory / "scene-7.1-bed.wav").string(),
+				  FAudioOutputFormat{NumBedChannels, SampleRate, 32, &BedLayout.Speakers}),
+			  Source((Directory / "scene-source.wav").string(), FAudioOutputFormat{1, SampleRate, 32, nullptr})
 		{
-			const int32 NumFrames = static_cast<int32>(std::min<int64>(Options.BlockFrames, SceneFrames - FirstFrame));
-			Scene.Render(FirstFrame, NumFrames, Bed, Source);
-			BedWriter.WriteFrames(Bed);
-			SourceWriter.WriteFrames(Source);
-			const FBlockSpan Span{FirstFrame, NumFrames, SceneFrames};
-			for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+		}
+
+		FAudioFileWriter Bed;
+		FAudioFileWriter Source;
+	};
+
+	// A stream per decode path (order 3 for the direct path, with the headphone output first;
+	// order 1 for the virtual 7.1 one), each with an output per demo layout.
+	std::vector<std::unique_ptr<FDemoStream>> MakeStreams(const std::filesystem::path& Directory,
+		const FSpeakerLayout& BedLayout)
+	{
+		const auto InDirectory = [&](const std::string& Name) { return (Directory / Name).string(); };
+		std::vector<std::unique_ptr<FDemoStream>> Streams;
+		for (const EDecodePath Path : {EDecodePath::Direct, EDecodePath::VirtualSevenOne})
+		{
+			const int32 Order = Path == EDecodePath::Direct ? DirectOrder : 1;
+			auto Stream =
+				std::make_unique<FDemoStream>(BedLayout, Order, InDirectory("scene-order" + std::to_string(Order) + ".wav"));
+			if (Path == EDecodePath::Direct)
 			{
-				Stream->Encoder.Encode(Bed, Vy::Math::TQuat<double>::Identity, Stream->Packet);
-				Stream->Panner.PanAdd(Source, SourceCircle, FirstFrame - BedFrames, SourceFrames, Stream->Packet);
-				const FAmbisonicsSoundfieldBuffer& Carried = Stream->Carrier.Carry(Stream->Packet);
-				Stream->Writer.WriteFrames(Carried.AudioBuffer);
-				for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
-				{
-					const double Fraction =
-						Output->Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-					if (Output->Headphones)
-					{
-						// The turn runs to where the next block starts; the bypass is delayed with the HRTFs.
-						Output->Beside.Reset();
-						Output->Beside.AddZeroed(2 * NumFrames);
-						Output->Bypass.AddInto(Bed, Output->Beside);
-						Output->Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, ListenerTurn.RotationAt(Span.EndFraction()),
-							Output->Speakers, &Output->Beside);
-						Output->Writer.WriteFrames(Output->Speakers);
-						Output->Accumulate(Output->FramesOut);
-						Output->FramesOut += Output->Speakers.Num() / 2;
-						continue;
-					}
-					Output->Decoder.Decode(Carried, ListenerTurn.RotationAt(Fraction), Output->Speakers);
-					Output->Bypass.AddInto(Bed, Output->Speakers);
-					Output->Writer.WriteFrames(Output->Speakers);
-					Output->Accumulate(FirstFrame);
-				}
+				Stream->Outputs.push_back(std::make_unique<FDemoOutput>(
+					BedLayout, *FindNamedLayout("stereo"), Path, Order, InDirectory("headphones.wav"), true));
 			}
-			ThrowOnReportedCheck(Checks);
-			Progress.Update(FirstFrame + NumFrames);
+			for (const char* LayoutName : DemoLayouts)
+			{
+				const FSpeakerLayout Layout = *FindNamedLayout(LayoutName);
+				Stream->Outputs.push_back(std::make_unique<FDemoOutput>(BedLayout, Layout, Path, Order,
+					InDirectory(std::string(GetDecodePathName(Path)) + "-" + LayoutName + ".wav")));
+			}
+			Streams.push_back(std::move(Stream));
 		}
+		return Streams;
+	}
+
+	// One block of the carried packet to headphones: the turn runs to where the next block
+	// starts; the bypass is delayed with the HRTFs.
+	void RenderHeadphoneBlock(FDemoOutput& Output, const FAmbisonicsSoundfieldBuffer& Carried,
+		const AlignedFloatBuffer& Bed, const FBlockSpan& Span)
+	{
+		Output.Beside.Reset();
+		Output.Beside.AddZeroed(2 * Span.NumFrames);
+		Output.Bypass.AddInto(Bed, Output.Beside);
+		Output.Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, ListenerTurn.RotationAt(Span.EndFraction()),
+			Output.Speakers, &Output.Beside);
+		Output.Writer.WriteFrames(Output.Speakers);
+		Output.Accumulate(Output.FramesOut);
+		Output.FramesOut += Output.Speakers.Num() / 2;
+	}
+
+	// One block of the carried packet to speakers, with the bed's FC and LFE routed around the
+	// soundfield.
+	void RenderSpeakerBlock(FDemoOutput& Output, const FAmbisonicsSoundfieldBuffer& Carried,
+		const AlignedFloatBuffer& Bed, const FBlockSpan& Span)
+	{
+		const double Fraction = Output.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+		Output.Decoder.Decode(Carried, ListenerTurn.RotationAt(Fraction), Output.Speakers);
+		Output.Bypass.AddInto(Bed, Output.Speakers);
+		Output.Writer.WriteFrames(Output.Speakers);
+		Output.Accumulate(Span.FirstFrame);
+	}
+
+	// One block of the scene through a stream: the bed encoded and the source panned into one
+	// packet, the packet carried, then rendered by each output.
+	void RenderStreamBlock(FDemoStream& Stream, const AlignedFloatBuffer& Bed, const AlignedFloatBuffer& Source,
+		const FBlockSpan& Span)
+	{
+		Stream.Encoder.Encode(Bed, Vy::Math::TQuat<double>::Identity, Stream.Packet);
+		Stream.Panner.PanAdd(Source, SourceCircle, Span.FirstFrame - BedFrames, SourceFrames, Stream.Packet);
+		const FAmbisonicsSoundfieldBuffer& Carried = Stream.Carrier.Carry(Stream.Packet);
+		Stream.Writer.WriteFrames(Carried.AudioBuffer);
+		for (const std::unique_ptr<FDemoOutput>& Output : Stream.Outputs)
+		{
+			if (Output->Headphones)
+			{
+				RenderHeadphoneBlock(*Output, Carried, Bed, Span);
+			}
+			else
+			{
+				RenderSpeakerBlock(*Output, Carried, Bed, Span);
+			}
+		}
+	}
+
+	// What the headphone outputs still hold once the scene has ended.
+	void FlushHeadphones(const std::vector<std::unique_ptr<FDemoStream>>& Streams)
+	{
 		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
 		{
 			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
@@ -326,8 +354,37 @@ void RunDemo(const FDemoOptions& Options)
 		}
 	}
 
-	std::vector<std::string> Pictures;
+	// The whole scene, block by block, into the scene files and every stream.
+	void RenderScene(const FDemoOptions& Options, FSceneFiles& SceneFiles,
+		const std::vector<std::unique_ptr<FDemoStream>>& Streams)
 	{
+		FDemoScene Scene;
+		AlignedFloatBuffer Bed;
+		AlignedFloatBuffer Source;
+		FScopedCheckRecorder Checks;
+		FProgress Progress("demo", SceneFrames, !Options.bQuiet);
+		for (int64 FirstFrame = 0; FirstFrame < SceneFrames; FirstFrame += Options.BlockFrames)
+		{
+			const int32 NumFrames = static_cast<int32>(std::min<int64>(Options.BlockFrames, SceneFrames - FirstFrame));
+			Scene.Render(FirstFrame, NumFrames, Bed, Source);
+			SceneFiles.Bed.WriteFrames(Bed);
+			SceneFiles.Source.WriteFrames(Source);
+			const FBlockSpan Span{FirstFrame, NumFrames, SceneFrames};
+			for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+			{
+				RenderStreamBlock(*Stream, Bed, Source, Span);
+			}
+			ThrowOnReportedCheck(Checks);
+			Progress.Update(FirstFrame + NumFrames);
+		}
+		FlushHeadphones(Streams);
+	}
+
+	// A picture of every speaker output's decoder; returns the file names.
+	std::vector<std::string> DrawDecoderPictures(const std::filesystem::path& Directory,
+		const std::vector<std::unique_ptr<FDemoStream>>& Streams)
+	{
+		std::vector<std::string> Pictures;
 		FScopedCheckRecorder Checks;
 		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
 		{
@@ -346,57 +403,84 @@ void RunDemo(const FDemoOptions& Options)
 				DrawDecoderPicture(Response, Sphere ? &*Sphere : nullptr, Output->Layout,
 					"Decoder: " + Output->Layout.Name + ", " + GetDecodePathName(Output->Path) + ", order "
 						+ std::to_string(Output->Order),
-					InDirectory(Name));
+					(Directory / Name).string());
 				Pictures.push_back(Name);
 			}
 		}
 		ThrowOnReportedCheck(Checks);
+		return Pictures;
 	}
 
-	BedWriter.Commit();
-	SourceWriter.Commit();
-	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+	void CommitFiles(FSceneFiles& SceneFiles, const std::vector<std::unique_ptr<FDemoStream>>& Streams)
 	{
-		Stream->Writer.Commit();
-		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		SceneFiles.Bed.Commit();
+		SceneFiles.Source.Commit();
+		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
 		{
-			Output->Writer.Commit();
+			Stream->Writer.Commit();
+			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+			{
+				Output->Writer.Commit();
+			}
 		}
 	}
 
-	std::printf("soundfield demo: %.1f s at %d Hz, written to %s\n", SecondsOf(SceneFrames), SampleRate,
-		Options.Directory.c_str());
-	std::printf("  %.1f-%.1f s  a 7.1 bed, one channel after another, %.1f s each, a different note in each\n", 0.0,
-		SecondsOf(BedFrames), SecondsOf(BedSegmentFrames));
-	std::printf("  %.1f-%.1f s  a point source (noise bursts) circling the listener once, clockwise from ahead\n",
-		SecondsOf(BedFrames), SecondsOf(SceneFrames));
-	std::printf("  the listener turns right from 0 to 90 degrees across the clip\n");
-	std::printf("  bed encoded and source panned at order %d (direct path) and order 1 (virtual-7.1 path);\n"
-				"  every block's packet saved and loaded again before decoding; the bed's FC and LFE pass around\n"
-				"  the soundfield to FC and LFE (to FL and FR at -3 dB, LFE dropped, where a layout has none)\n",
-		DirectOrder);
-	std::printf("files: scene-7.1-bed.wav scene-source.wav scene-order%d.wav scene-order1.wav\n", DirectOrder);
-	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+	// What the scene holds and which files it went to.
+	void PrintSummary(const FDemoOptions& Options, const std::vector<std::unique_ptr<FDemoStream>>& Streams,
+		const std::vector<std::string>& Pictures)
 	{
-		std::printf("      ");
-		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		std::printf("soundfield demo: %.1f s at %d Hz, written to %s\n", SecondsOf(SceneFrames), SampleRate,
+			Options.Directory.c_str());
+		std::printf("  %.1f-%.1f s  a 7.1 bed, one channel after another, %.1f s each, a different note in each\n", 0.0,
+			SecondsOf(BedFrames), SecondsOf(BedSegmentFrames));
+		std::printf("  %.1f-%.1f s  a point source (noise bursts) circling the listener once, clockwise from ahead\n",
+			SecondsOf(BedFrames), SecondsOf(SceneFrames));
+		std::printf("  the listener turns right from 0 to 90 degrees across the clip\n");
+		std::printf("  bed encoded and source panned at order %d (direct path) and order 1 (virtual-7.1 path);\n"
+					"  every block's packet saved and loaded again before decoding; the bed's FC and LFE pass around\n"
+					"  the soundfield to FC and LFE (to FL and FR at -3 dB, LFE dropped, where a layout has none)\n",
+			DirectOrder);
+		std::printf("files: scene-7.1-bed.wav scene-source.wav scene-order%d.wav scene-order1.wav\n", DirectOrder);
+		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
 		{
-			std::printf(" %s", std::filesystem::path(Output->FileName).filename().c_str());
+			std::printf("      ");
+			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+			{
+				std::printf(" %s", std::filesystem::path(Output->FileName).filename().c_str());
+			}
+			std::printf("\n");
 		}
-		std::printf("\n");
-	}
-	std::printf("pictures:");
-	for (const std::string& Picture : Pictures)
-	{
-		std::printf(" %s", Picture.c_str());
-	}
-	std::printf("\n\nLevel of each input at each output speaker, RMS dBFS over its time (- for silence),\n"
-				"with the peak (dBFS) and the integrated loudness (EBU R128, LUFS; - for a stretch too short to gate):\n");
-	for (const std::unique_ptr<FDemoStream>& Stream : Streams)
-	{
-		for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+		std::printf("pictures:");
+		for (const std::string& Picture : Pictures)
 		{
-			PrintLevels(*Output);
+			std::printf(" %s", Picture.c_str());
 		}
 	}
+
+	// The level table of every output.
+	void PrintAllLevels(const std::vector<std::unique_ptr<FDemoStream>>& Streams)
+	{
+		std::printf("\n\nLevel of each input at each output speaker, RMS dBFS over its time (- for silence),\n"
+					"with the peak (dBFS) and the integrated loudness (EBU R128, LUFS; - for a stretch too short to gate):\n");
+		for (const std::unique_ptr<FDemoStream>& Stream : Streams)
+		{
+			for (const std::unique_ptr<FDemoOutput>& Output : Stream->Outputs)
+			{
+				PrintLevels(*Output);
+			}
+		}
+	}
+}
+
+void RunDemo(const FDemoOptions& Options)
+{
+	const std::filesystem::path Directory = MakeDemoFolder(Options.Directory);
+	const FSpeakerLayout BedLayout = *FindNamedLayout("7.1");
+	FSceneFiles SceneFiles(Directory, BedLayout);
+	const std::vector<std::unique_ptr<FDemoStream>> Streams = MakeStreams(Directory, BedLayout);
+	RenderScene(Options, SceneFiles, Streams);
+	const std::vector<std::string> Pictures = DrawDecoderPictures(Directory, Streams);
+	CommitFiles(SceneFiles, Streams);
+	PrintSummary(Options, Streams, Pictures);
+	PrintAllLevels(Streams);
 }

@@ -18,7 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -146,10 +150,432 @@ namespace
 		FDecoderChoice Choice() const { return MakeDecoderChoice(Method, Weighting, Normalisation); }
 	};
 
+	// What decode and render share: --path, the designed decoder's options and the listener's
+	// orientation, turning or not.
+	struct FDecodeChoiceArguments
+	{
+		std::string Path = "direct";
+		FDecoderArguments Decoder;
+		FOrientationArguments Orientation;
+
+		void Add(CLI::App& Command)
+		{
+			AddPath(Command, Path);
+			Decoder.Add(Command);
+			Orientation.Add(Command, true);
+		}
+
+		template <typename OptionsType>
+		void ApplyTo(OptionsType& Options) const
+		{
+			Options.Path = *FindDecodePath(Path);
+			Options.Decoder = Decoder.Choice();
+			Options.Orientation = Orientation.Path();
+		}
+	};
+
 	void AddInputOutput(CLI::App& Command, std::string& Input, std::string& Output)
 	{
 		Command.add_option("IN", Input, "Input audio file")->required();
 		Command.add_option("-o,--output", Output, "Output WAV file, or - for standard output")->required();
+	}
+
+	// The metric region named Name (sphere, upper-hemisphere or horizon) into Options; any
+	// other name leaves the command to pick one.
+	void SetMetricRegion(const std::string& Name, FCompareDecodersOptions& Options)
+	{
+		for (const EMetricRegion Region : {EMetricRegion::Sphere, EMetricRegion::UpperHemisphere, EMetricRegion::Horizon})
+		{
+			if (Name == GetMetricRegionName(Region))
+			{
+				Options.Region = Region;
+			}
+		}
+	}
+
+	// A subcommand of the program and what runs it once the command line is parsed. The
+	// options the parser fills live in state the run shares.
+	struct FCommand
+	{
+		CLI::App* Parsed = nullptr;
+		std::function<void()> Run;
+		const std::string* Output = nullptr; // the output file of a command that writes one
+	};
+
+	// encode: speaker audio to ambisonics.
+	FCommand AddEncodeCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FEncodeOptions Options;
+			FOrientationArguments Orientation;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("encode", "Speaker audio to ambisonics (ACN/SN3D)");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		AddOrder(*Command, State->Options.Order, 0);
+		AddOutputFormat(*Command, State->Options.OutputFormat);
+		Command->add_option("--layout", State->Options.Layout,
+			"Input speakers: a named layout or a layout file (default: the file's channel mask, else the default "
+			"layout for its channel count)");
+		State->Orientation.Add(*Command, true);
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Options.Orientation = State->Orientation.Path();
+				RunEncode(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// pan: a mono source into a soundfield, still or sweeping.
+	FCommand AddPanCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FPanOptions Options;
+			double Azimuth = 0.0;
+			double Elevation = 0.0;
+			std::optional<double> EndAzimuth;
+			std::optional<double> EndElevation;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("pan", "A mono source placed into a soundfield");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		AddOrder(*Command, State->Options.Order, 0);
+		AddOutputFormat(*Command, State->Options.OutputFormat);
+		Command->add_option("--azimuth", State->Azimuth, "Degrees clockwise from ahead")
+			->check(FiniteNumber)
+			->capture_default_str();
+		Command->add_option("--elevation", State->Elevation, "Degrees up")
+			->check(FiniteNumber)
+			->check(CLI::Range(-90.0, 90.0))
+			->capture_default_str();
+		Command->add_option("--end-azimuth", State->EndAzimuth, "Azimuth at the end of the file (a sweep)")->check(FiniteNumber);
+		Command->add_option("--end-elevation", State->EndElevation, "Elevation at the end of the file")
+			->check(FiniteNumber)
+			->check(CLI::Range(-90.0, 90.0));
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Options.Direction = MakeDirectionPath(State->Azimuth, State->Elevation,
+					State->EndAzimuth.value_or(State->Azimuth), State->EndElevation.value_or(State->Elevation));
+				RunPan(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// decode: ambisonics to speakers.
+	FCommand AddDecodeCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FDecodeOptions Options;
+			FDecodeChoiceArguments Choice;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("decode", "Ambisonics (order from the channel count) to speakers");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
+		AddInputFormat(*Command, State->Options.InputFormat);
+		State->Choice.Add(*Command);
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Choice.ApplyTo(State->Options);
+				RunDecode(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// rotate: ambisonics of any order, fixed or turning.
+	FCommand AddRotateCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FRotateOptions Options;
+			FOrientationArguments Orientation;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("rotate", "Rotation of ambisonics of any order, fixed or turning across the file");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		AddInputFormat(*Command, State->Options.InputFormat);
+		AddOutputFormat(*Command, State->Options.OutputFormat);
+		State->Orientation.Add(*Command, true);
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Options.Orientation = State->Orientation.Path();
+				RunRotate(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// render: encode, then decode in one pass.
+	FCommand AddRenderCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FRenderOptions Options;
+			FDecodeChoiceArguments Choice;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("render", "Encode, then decode in one pass");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		AddOrder(*Command, State->Options.Order, 1);
+		Command->add_option("--input-layout", State->Options.InputLayout,
+			"Input speakers (default: the file's channel mask, else the default layout for its channel count)");
+		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
+		State->Choice.Add(*Command);
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Choice.ApplyTo(State->Options);
+				RunRender(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// plot: a picture of a decoder.
+	FCommand AddPlotCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FPlotOptions Options;
+			std::string Path = "direct";
+			FDecoderArguments Decoder;
+			FOrientationArguments Orientation;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("plot", "Picture of a decoder: speaker gains and energy vector");
+		Command->add_option("-o,--output", State->Options.Output, "Picture file, .png or .svg")->required();
+		AddForce(*Command, bForce);
+		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
+		AddOrder(*Command, State->Options.Order, 1);
+		AddPath(*Command, State->Path);
+		State->Decoder.Add(*Command);
+		State->Orientation.Add(*Command, false);
+		return {Command,
+			[State] {
+				State->Options.Path = *FindDecodePath(State->Path);
+				State->Options.Decoder = State->Decoder.Choice();
+				State->Options.Orientation = State->Orientation.Start;
+				RunPlot(State->Options);
+			},
+			&State->Options.Output};
+	}
+
+	// compare-decoders: the metrics of every decoder design for a layout.
+	FCommand AddCompareDecodersCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FCompareDecodersOptions Options;
+			std::string Region;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command =
+			App.add_subcommand("compare-decoders", "Energy-vector metrics of every decoder design for a layout");
+		Command->add_option("--layout", State->Options.Layout, "Speakers: a named layout or a layout file")->required();
+		AddOrder(*Command, State->Options.Order, 1);
+		Command->add_option("--region", State->Region,
+				"Directions judged: sphere, upper-hemisphere or horizon (default: upper-hemisphere when a speaker is "
+				"raised, else horizon)")
+			->check(CLI::IsMember({"sphere", "upper-hemisphere", "horizon"}));
+		return {Command,
+			[State] {
+				SetMetricRegion(State->Region, State->Options);
+				RunCompareDecoders(State->Options);
+			}};
+	}
+
+	// demo: the built-in scene through every stage.
+	FCommand AddDemoCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FDemoOptions Options;
+		};
+		const auto State = std::make_shared<FState>();
+		State->Options.Directory = "soundfield-demo";
+		CLI::App* Command = App.add_subcommand("demo", "Render the built-in test scene into DIR");
+		Command->add_option("DIR", State->Options.Directory, "Folder for the results")->capture_default_str();
+		Command->add_option("--block", State->Options.BlockFrames, "Frames per block")->check(CLI::Range(1, 1 << 20));
+		Command->add_flag("-q,--quiet", State->Options.bQuiet, "No progress bar");
+		return {Command,
+			[State] {
+				RunDemo(State->Options);
+			}};
+	}
+
+	// layouts: the named speaker layouts.
+	FCommand AddLayoutsCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FLayoutsOptions Options;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("layouts", "List the named speaker layouts");
+		Command->add_option("--json", State->Options.JsonDirectory,
+			"Write each named layout into DIR as an IEM/SPARTA JSON layout (counter-clockwise azimuths)");
+		return {Command,
+			[State] {
+				RunLayouts(State->Options);
+			}};
+	}
+
+	// binaural: ambisonics to headphones.
+	FCommand AddBinauralCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FBinauralOptions Options;
+			std::string Design;
+			FOrientationArguments Orientation;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("binaural", "Ambisonics (AmbiX, orders 1 to 5) to headphones");
+		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		Command->add_option("--sofa", State->Options.Sofa, "HRTFs: a SOFA file")->capture_default_str();
+		Command->add_option("--order", State->Options.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
+		Command->add_option("--design", State->Design, "Decoder design: ls or magls (default: magls)")
+			->check(CLI::IsMember({"ls", "magls"}));
+		State->Orientation.Add(*Command, true);
+		AddRunOptions(*Command, State->Options.Run);
+		return {Command,
+			[State] {
+				State->Options.Design = FindBinauralDesign(State->Design);
+				State->Options.Orientation = State->Orientation.Path();
+				RunBinaural(State->Options);
+			}};
+	}
+
+	// binaural-quality: the binaural renderers against the measured HRIRs.
+	FCommand AddBinauralQualityCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FBinauralQualityOptions Options;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("binaural-quality",
+			"Errors of the binaural renderers against the measured HRIRs: a table and a plot");
+		Command->add_option("--sofa", State->Options.Sofa, "HRTFs: a SOFA file")->capture_default_str();
+		Command->add_option("--rate", State->Options.SampleRate, "Sample rate")
+			->check(CLI::Range(8000, 384000))
+			->capture_default_str();
+		Command->add_option("--stride", State->Options.Stride, "Every n-th measured direction")
+			->check(CLI::Range(1, 1000))
+			->capture_default_str();
+		Command->add_option("--table", State->Options.Table, "Markdown file for the table");
+		Command->add_option("--plot", State->Options.Plot, "Plot of the spectral errors (.png or .svg)");
+		return {Command,
+			[State] {
+				RunBinauralQuality(State->Options);
+			}};
+	}
+
+	// Every subcommand, in the order the help lists them. bForce collects --force.
+	std::vector<FCommand> AddCommands(CLI::App& App, bool& bForce)
+	{
+		std::vector<FCommand> Commands;
+		Commands.push_back(AddEncodeCommand(App, bForce));
+		Commands.push_back(AddPanCommand(App, bForce));
+		Commands.push_back(AddDecodeCommand(App, bForce));
+		Commands.push_back(AddRotateCommand(App, bForce));
+		Commands.push_back(AddRenderCommand(App, bForce));
+		Commands.push_back(AddPlotCommand(App, bForce));
+		Commands.push_back(AddCompareDecodersCommand(App));
+		Commands.push_back(AddDemoCommand(App));
+		Commands.push_back(AddLayoutsCommand(App));
+		Commands.push_back(AddBinauralCommand(App));
+		Commands.push_back(AddBinauralQualityCommand(App));
+		return Commands;
+	}
+
+	// A first word that is no option and no command would otherwise be reported as a missing
+	// command: reports it with the command list and says whether it did.
+	bool ReportUnknownCommand(const CLI::App& App, int argc, char** argv)
+	{
+		if (argc < 2 || argv[1][0] == '-'
+			|| !App.get_subcommands([&](const CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
+		{
+			return false;
+		}
+		std::string Names;
+		for (const CLI::App* Command : App.get_subcommands({}))
+		{
+			Names += (Names.empty() ? "" : ", ") + Command->get_name();
+		}
+		std::fprintf(stderr, "soundfield: unknown command '%s' (commands: %s)\n", argv[1], Names.c_str());
+		return true;
+	}
+
+	// Parses the command line; the exit status when it asked for help (0) or cannot be
+	// understood (2), nothing when a command is to run.
+	std::optional<int> ParseCommandLine(CLI::App& App, int argc, char** argv)
+	{
+		try
+		{
+			App.parse(argc, argv);
+		}
+		catch (const CLI::ParseError& Error)
+		{
+			if (Error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+			{
+				return App.exit(Error);
+			}
+			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			return 2;
+		}
+		return std::nullopt;
+	}
+
+	// Runs the parsed command with the module loaded; 1 when it fails.
+	int RunParsedCommand(const std::vector<FCommand>& Commands, bool bForce)
+	{
+		try
+		{
+			InstallTemporaryFileCleanup();
+			for (const FCommand& Command : Commands)
+			{
+				if (Command.Output != nullptr && *Command.Output == "-")
+				{
+					KeepStandardOutputForData();
+				}
+			}
+			if (bForce)
+			{
+				AllowReplacingProtectedOutputs();
+			}
+			const FHostEngine Host;
+			for (const FCommand& Command : Commands)
+			{
+				if (*Command.Parsed)
+				{
+					Command.Run();
+					break;
+				}
+			}
+		}
+		catch (const FProgramError& Error)
+		{
+			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			return 1;
+		}
+		// What went to standard output (the layouts, the demo's table) must have arrived.
+		if (std::fflush(stdout) != 0 || std::ferror(stdout))
+		{
+			std::fprintf(stderr, "soundfield: cannot write to standard output: %s\n", std::strerror(errno));
+			return 1;
+		}
+		return 0;
 	}
 }
 
@@ -160,145 +586,8 @@ int main(int argc, char** argv)
 		"soundfield"};
 	App.require_subcommand(1);
 	App.set_help_all_flag("--help-all", "Help for every subcommand");
-
 	bool bForce = false;
-
-	FEncodeOptions Encode;
-	FOrientationArguments EncodeOrientation;
-	CLI::App* EncodeCommand = App.add_subcommand("encode", "Speaker audio to ambisonics (ACN/SN3D)");
-	AddInputOutput(*EncodeCommand, Encode.Input, Encode.Output);
-	AddOrder(*EncodeCommand, Encode.Order, 0);
-	AddOutputFormat(*EncodeCommand, Encode.OutputFormat);
-	EncodeCommand->add_option("--layout", Encode.Layout,
-		"Input speakers: a named layout or a layout file (default: the file's channel mask, else the default "
-		"layout for its channel count)");
-	EncodeOrientation.Add(*EncodeCommand, true);
-	AddRunOptions(*EncodeCommand, Encode.Run);
-	AddForce(*EncodeCommand, bForce);
-
-	FPanOptions Pan;
-	double PanAzimuth = 0.0;
-	double PanElevation = 0.0;
-	std::optional<double> EndAzimuth;
-	std::optional<double> EndElevation;
-	CLI::App* PanCommand = App.add_subcommand("pan", "A mono source placed into a soundfield");
-	AddInputOutput(*PanCommand, Pan.Input, Pan.Output);
-	AddOrder(*PanCommand, Pan.Order, 0);
-	AddOutputFormat(*PanCommand, Pan.OutputFormat);
-	PanCommand->add_option("--azimuth", PanAzimuth, "Degrees clockwise from ahead")
-		->check(FiniteNumber)
-		->capture_default_str();
-	PanCommand->add_option("--elevation", PanElevation, "Degrees up")
-		->check(FiniteNumber)
-		->check(CLI::Range(-90.0, 90.0))
-		->capture_default_str();
-	PanCommand->add_option("--end-azimuth", EndAzimuth, "Azimuth at the end of the file (a sweep)")->check(FiniteNumber);
-	PanCommand->add_option("--end-elevation", EndElevation, "Elevation at the end of the file")
-		->check(FiniteNumber)
-		->check(CLI::Range(-90.0, 90.0));
-	AddRunOptions(*PanCommand, Pan.Run);
-	AddForce(*PanCommand, bForce);
-
-	FDecodeOptions Decode;
-	std::string DecodePath = "direct";
-	FOrientationArguments DecodeOrientation;
-	CLI::App* DecodeCommand = App.add_subcommand("decode", "Ambisonics (order from the channel count) to speakers");
-	AddInputOutput(*DecodeCommand, Decode.Input, Decode.Output);
-	DecodeCommand->add_option("--layout", Decode.Layout, "Output speakers: a named layout or a layout file")->required();
-	AddInputFormat(*DecodeCommand, Decode.InputFormat);
-	AddPath(*DecodeCommand, DecodePath);
-	FDecoderArguments DecodeDecoder;
-	DecodeDecoder.Add(*DecodeCommand);
-	DecodeOrientation.Add(*DecodeCommand, true);
-	AddRunOptions(*DecodeCommand, Decode.Run);
-	AddForce(*DecodeCommand, bForce);
-
-	FRotateOptions Rotate;
-	FOrientationArguments RotateOrientation;
-	CLI::App* RotateCommand = App.add_subcommand("rotate", "Rotation of ambisonics of any order, fixed or turning across the file");
-	AddInputOutput(*RotateCommand, Rotate.Input, Rotate.Output);
-	AddInputFormat(*RotateCommand, Rotate.InputFormat);
-	AddOutputFormat(*RotateCommand, Rotate.OutputFormat);
-	RotateOrientation.Add(*RotateCommand, true);
-	AddRunOptions(*RotateCommand, Rotate.Run);
-	AddForce(*RotateCommand, bForce);
-
-	FRenderOptions Render;
-	std::string RenderPath = "direct";
-	FOrientationArguments RenderOrientation;
-	CLI::App* RenderCommand = App.add_subcommand("render", "Encode, then decode in one pass");
-	AddInputOutput(*RenderCommand, Render.Input, Render.Output);
-	AddOrder(*RenderCommand, Render.Order, 1);
-	RenderCommand->add_option("--input-layout", Render.InputLayout,
-		"Input speakers (default: the file's channel mask, else the default layout for its channel count)");
-	RenderCommand->add_option("--layout", Render.Layout, "Output speakers: a named layout or a layout file")->required();
-	AddPath(*RenderCommand, RenderPath);
-	FDecoderArguments RenderDecoder;
-	RenderDecoder.Add(*RenderCommand);
-	RenderOrientation.Add(*RenderCommand, true);
-	AddRunOptions(*RenderCommand, Render.Run);
-	AddForce(*RenderCommand, bForce);
-
-	FPlotOptions Plot;
-	std::string PlotPath = "direct";
-	FOrientationArguments PlotOrientation;
-	CLI::App* PlotCommand = App.add_subcommand("plot", "Picture of a decoder: speaker gains and energy vector");
-	PlotCommand->add_option("-o,--output", Plot.Output, "Picture file, .png or .svg")->required();
-	AddForce(*PlotCommand, bForce);
-	PlotCommand->add_option("--layout", Plot.Layout, "Output speakers: a named layout or a layout file")->required();
-	AddOrder(*PlotCommand, Plot.Order, 1);
-	AddPath(*PlotCommand, PlotPath);
-	FDecoderArguments PlotDecoder;
-	PlotDecoder.Add(*PlotCommand);
-	PlotOrientation.Add(*PlotCommand, false);
-
-	FCompareDecodersOptions Compare;
-	std::string CompareRegion;
-	CLI::App* CompareCommand =
-		App.add_subcommand("compare-decoders", "Energy-vector metrics of every decoder design for a layout");
-	CompareCommand->add_option("--layout", Compare.Layout, "Speakers: a named layout or a layout file")->required();
-	AddOrder(*CompareCommand, Compare.Order, 1);
-	CompareCommand->add_option("--region", CompareRegion,
-			"Directions judged: sphere, upper-hemisphere or horizon (default: upper-hemisphere when a speaker is "
-			"raised, else horizon)")
-		->check(CLI::IsMember({"sphere", "upper-hemisphere", "horizon"}));
-
-	FDemoOptions Demo;
-	Demo.Directory = "soundfield-demo";
-	CLI::App* DemoCommand = App.add_subcommand("demo", "Render the built-in test scene into DIR");
-	DemoCommand->add_option("DIR", Demo.Directory, "Folder for the results")->capture_default_str();
-	DemoCommand->add_option("--block", Demo.BlockFrames, "Frames per block")->check(CLI::Range(1, 1 << 20));
-	DemoCommand->add_flag("-q,--quiet", Demo.bQuiet, "No progress bar");
-
-	FLayoutsOptions Layouts;
-	CLI::App* LayoutsCommand = App.add_subcommand("layouts", "List the named speaker layouts");
-	LayoutsCommand->add_option("--json", Layouts.JsonDirectory,
-		"Write each named layout into DIR as an IEM/SPARTA JSON layout (counter-clockwise azimuths)");
-
-	FBinauralOptions Binaural;
-	std::string BinauralDesign;
-	CLI::App* BinauralCommand = App.add_subcommand("binaural", "Ambisonics (AmbiX, orders 1 to 5) to headphones");
-	AddInputOutput(*BinauralCommand, Binaural.Input, Binaural.Output);
-	BinauralCommand->add_option("--sofa", Binaural.Sofa, "HRTFs: a SOFA file")->capture_default_str();
-	BinauralCommand->add_option("--order", Binaural.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
-	BinauralCommand->add_option("--design", BinauralDesign, "Decoder design: ls or magls (default: magls)")
-		->check(CLI::IsMember({"ls", "magls"}));
-	FOrientationArguments BinauralOrientation;
-	BinauralOrientation.Add(*BinauralCommand, true);
-	AddRunOptions(*BinauralCommand, Binaural.Run);
-
-	FBinauralQualityOptions BinauralQuality;
-	CLI::App* BinauralQualityCommand = App.add_subcommand("binaural-quality",
-		"Errors of the binaural renderers against the measured HRIRs: a table and a plot");
-	BinauralQualityCommand->add_option("--sofa", BinauralQuality.Sofa, "HRTFs: a SOFA file")->capture_default_str();
-	BinauralQualityCommand->add_option("--rate", BinauralQuality.SampleRate, "Sample rate")
-		->check(CLI::Range(8000, 384000))
-		->capture_default_str();
-	BinauralQualityCommand->add_option("--stride", BinauralQuality.Stride, "Every n-th measured direction")
-		->check(CLI::Range(1, 1000))
-		->capture_default_str();
-	BinauralQualityCommand->add_option("--table", BinauralQuality.Table, "Markdown file for the table");
-	BinauralQualityCommand->add_option("--plot", BinauralQuality.Plot, "Plot of the spectral errors (.png or .svg)");
+	const std::vector<FCommand> Commands = AddCommands(App, bForce);
 
 	// Alone, the program shows what it can do.
 	if (argc == 1)
@@ -306,129 +595,13 @@ int main(int argc, char** argv)
 		std::fputs(App.help().c_str(), stdout);
 		return 0;
 	}
-
-	// A first word that is no option and no command would otherwise be reported as a missing
-	// command.
-	if (argc > 1 && argv[1][0] != '-' && App.get_subcommands([&](const CLI::App* Command) {
-			return Command->get_name() == argv[1];
-		}).empty())
+	if (ReportUnknownCommand(App, argc, argv))
 	{
-		std::string Names;
-		for (const CLI::App* Command : App.get_subcommands({}))
-		{
-			Names += (Names.empty() ? "" : ", ") + Command->get_name();
-		}
-		std::fprintf(stderr, "soundfield: unknown command '%s' (commands: %s)\n", argv[1], Names.c_str());
 		return 2;
 	}
-
-	try
+	if (const std::optional<int> Status = ParseCommandLine(App, argc, argv))
 	{
-		App.parse(argc, argv);
+		return *Status;
 	}
-	catch (const CLI::ParseError& Error)
-	{
-		if (Error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
-		{
-			return App.exit(Error);
-		}
-		std::fprintf(stderr, "soundfield: %s\n", Error.what());
-		return 2;
-	}
-
-	try
-	{
-		InstallTemporaryFileCleanup();
-		for (const std::string* Output : {&Encode.Output, &Pan.Output, &Decode.Output, &Rotate.Output, &Render.Output,
-				 &Plot.Output})
-		{
-			if (*Output == "-")
-			{
-				KeepStandardOutputForData();
-			}
-		}
-		if (bForce)
-		{
-			AllowReplacingProtectedOutputs();
-		}
-		const FHostEngine Host;
-		if (*EncodeCommand)
-		{
-			Encode.Orientation = EncodeOrientation.Path();
-			RunEncode(Encode);
-		}
-		else if (*PanCommand)
-		{
-			Pan.Direction = MakeDirectionPath(
-				PanAzimuth, PanElevation, EndAzimuth.value_or(PanAzimuth), EndElevation.value_or(PanElevation));
-			RunPan(Pan);
-		}
-		else if (*DecodeCommand)
-		{
-			Decode.Path = *FindDecodePath(DecodePath);
-			Decode.Decoder = DecodeDecoder.Choice();
-			Decode.Orientation = DecodeOrientation.Path();
-			RunDecode(Decode);
-		}
-		else if (*RotateCommand)
-		{
-			Rotate.Orientation = RotateOrientation.Path();
-			RunRotate(Rotate);
-		}
-		else if (*RenderCommand)
-		{
-			Render.Path = *FindDecodePath(RenderPath);
-			Render.Decoder = RenderDecoder.Choice();
-			Render.Orientation = RenderOrientation.Path();
-			RunRender(Render);
-		}
-		else if (*PlotCommand)
-		{
-			Plot.Path = *FindDecodePath(PlotPath);
-			Plot.Decoder = PlotDecoder.Choice();
-			Plot.Orientation = PlotOrientation.Start;
-			RunPlot(Plot);
-		}
-		else if (*BinauralCommand)
-		{
-			Binaural.Design = FindBinauralDesign(BinauralDesign);
-			Binaural.Orientation = BinauralOrientation.Path();
-			RunBinaural(Binaural);
-		}
-		else if (*BinauralQualityCommand)
-		{
-			RunBinauralQuality(BinauralQuality);
-		}
-		else if (*CompareCommand)
-		{
-			for (const EMetricRegion Region : {EMetricRegion::Sphere, EMetricRegion::UpperHemisphere, EMetricRegion::Horizon})
-			{
-				if (CompareRegion == GetMetricRegionName(Region))
-				{
-					Compare.Region = Region;
-				}
-			}
-			RunCompareDecoders(Compare);
-		}
-		else if (*DemoCommand)
-		{
-			RunDemo(Demo);
-		}
-		else if (*LayoutsCommand)
-		{
-			RunLayouts(Layouts);
-		}
-	}
-	catch (const FProgramError& Error)
-	{
-		std::fprintf(stderr, "soundfield: %s\n", Error.what());
-		return 1;
-	}
-	// What went to standard output (the layouts, the demo's table) must have arrived.
-	if (std::fflush(stdout) != 0 || std::ferror(stdout))
-	{
-		std::fprintf(stderr, "soundfield: cannot write to standard output: %s\n", std::strerror(errno));
-		return 1;
-	}
-	return 0;
+	return RunParsedCommand(Commands, bForce);
 }
