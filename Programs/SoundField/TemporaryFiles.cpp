@@ -31,6 +31,33 @@ namespace
 	bool bReplaceProtected = false;
 	int StandardOutputForData = STDOUT_FILENO;
 
+	// The signals that remove the temporary files before the program dies of them.
+	constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+		SIGPROF, SIGXCPU};
+
+	// Holds the cleanup signals back while a temporary file exists but is not yet remembered,
+	// so that a signal in between cannot leave it behind; they are delivered on release.
+	class FCleanupSignalsHeld
+	{
+	public:
+		FCleanupSignalsHeld()
+		{
+			sigset_t Held;
+			sigemptyset(&Held);
+			for (const int Signal : CleanupSignals)
+			{
+				sigaddset(&Held, Signal);
+			}
+			sigprocmask(SIG_BLOCK, &Held, &Previous);
+		}
+		~FCleanupSignalsHeld() { sigprocmask(SIG_SETMASK, &Previous, nullptr); }
+		FCleanupSignalsHeld(const FCleanupSignalsHeld&) = delete;
+		FCleanupSignalsHeld& operator=(const FCleanupSignalsHeld&) = delete;
+
+	private:
+		sigset_t Previous;
+	};
+
 	void RemoveTemporaryFilesAndDie(int Signal)
 	{
 		for (int Slot = 0; Slot < NumSlots; ++Slot)
@@ -234,8 +261,7 @@ namespace
 
 void InstallTemporaryFileCleanup()
 {
-	for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-			 SIGXCPU})
+	for (const int Signal : CleanupSignals)
 	{
 		std::signal(Signal, RemoveTemporaryFilesAndDie);
 	}
@@ -307,10 +333,19 @@ FPendingOutput::FPendingOutput(std::string InPath) : Path(std::move(InPath))
 	{
 		RemoveStaleTemporaryFiles(Folder);
 	}
-	Descriptor = CreateTemporaryFile(Folder, TemporaryPath);
+	int CreateError = 0;
+	{
+		const FCleanupSignalsHeld HeldUntilRemembered;
+		Descriptor = CreateTemporaryFile(Folder, TemporaryPath);
+		CreateError = errno;
+		if (Descriptor >= 0)
+		{
+			Slot = Remember(TemporaryPath);
+		}
+	}
 	if (Descriptor < 0)
 	{
-		const int Error = errno;
+		const int Error = CreateError;
 		TemporaryPath.clear();
 		if (bWritesInto)
 		{
@@ -321,7 +356,6 @@ FPendingOutput::FPendingOutput(std::string InPath) : Path(std::move(InPath))
 				? "no permission to create files in the folder " + Quoted(Folder)
 				: "cannot create a file in the folder " + Quoted(Folder) + ": " + std::strerror(Error)));
 	}
-	Slot = Remember(TemporaryPath);
 	if (!bWritesInto)
 	{
 		// A replaced file keeps its mode and, as far as the user may set them, its group and owner.
