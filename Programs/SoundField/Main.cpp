@@ -329,7 +329,9 @@ namespace
 		AddOrder(*Command, State->Options.Order, 1);
 		Command->add_option("--input-layout", State->Options.InputLayout,
 			"Input speakers (default: the file's channel mask, else the default layout for its channel count)");
-		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file, or binaural for headphones")
+		Command
+			->add_option("--layout", State->Options.Layout,
+				"Output speakers: a named layout or a layout file, or binaural for headphones")
 			->required();
 		State->Choice.Add(*Command);
 		AddRunOptions(*Command, State->Options.Run);
