@@ -190,7 +190,7 @@ namespace
 
 void RunEncode(const FEncodeOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
@@ -222,7 +222,7 @@ void RunEncode(const FEncodeOptions& Options)
 
 void RunPan(const FPanOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		if (Reader.GetNumChannels() != 1)
 		{
@@ -254,7 +254,7 @@ void RunPan(const FPanOptions& Options)
 
 void RunDecode(const FDecodeOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
@@ -294,7 +294,7 @@ void RunDecode(const FDecodeOptions& Options)
 
 void RunRotate(const FRotateOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
@@ -342,7 +342,7 @@ void RunRender(const FRenderOptions& Options)
 	{
 		throw FProgramError("--layout binaural renders the soundfield itself: leave out --path");
 	}
-	RunWithLevels(Options.Run.Levels, [&](const FLevelPass& Pass) {
+	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
 		FAudioFileReader Reader(Options.Input);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);

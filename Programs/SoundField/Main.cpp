@@ -29,6 +29,19 @@ namespace
 	const CLI::Validator FiniteNumber(
 		[](std::string& Text) { return CheckNumberText(Text); }, "NUMBER");
 
+	// ±120 dB: wide enough for any level change, narrow enough that a gain cannot turn audio
+	// into infinities.
+	const CLI::Validator GainDecibels(
+		[](std::string& Text) {
+			if (std::string Problem = CheckNumberText(Text); !Problem.empty())
+			{
+				return Problem;
+			}
+			const double Value = std::strtod(Text.c_str(), nullptr);
+			return Value >= -120.0 && Value <= 120.0 ? std::string() : std::string("must be from -120 to 120 dB");
+		},
+		"DB");
+
 	// A whole number from Lowest to Highest, said so whatever is wrong with the text.
 	CLI::Validator WholeNumber(int32 Lowest, int32 Highest)
 	{
@@ -53,7 +66,8 @@ namespace
 			->check(CLI::IsMember({16, 24, 32}))
 			->capture_default_str();
 		Command.add_flag("-q,--quiet", Run.bQuiet, "No progress bar");
-		CLI::Option* Gain = Command.add_option("--gain", Run.Levels.GainDecibels, "Gain of the output in dB")->check(FiniteNumber);
+		CLI::Option* Gain =
+			Command.add_option("--gain", Run.Levels.GainDecibels, "Gain of the output in dB, -120 to 120")->check(GainDecibels);
 		Command.add_flag("--normalize", Run.Levels.bNormalize, "Output peak to -1 dBFS (two passes over the input)")
 			->excludes(Gain);
 		Command.add_flag("--allow-short-input", Run.bAllowShortInput,

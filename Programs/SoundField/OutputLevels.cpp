@@ -1,5 +1,9 @@
 #include "OutputLevels.h"
 
+#include "ProgramError.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,4 +85,14 @@ double FLeveledOutput::GetRms(int32 Channel) const
 double FLeveledOutput::GetIntegratedLoudness() const
 {
 	return Loudness ? Loudness->GetIntegratedLoudness() : AmplitudeToDecibels(0.0);
+}
+
+void RequireSecondReading(const std::string& Path)
+{
+	struct stat Status;
+	if (stat(Path.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode))
+	{
+		throw FProgramError("--normalize reads the input twice, and '" + Path
+			+ "' is a stream or a device that can be read once: save it to a file first, or give --gain instead");
+	}
 }

@@ -61,17 +61,23 @@ private:
 	int64 NumClipped = 0;
 };
 
-// Runs Pass(const FLevelPass&) once at the gain of --gain or, with --normalize, twice: first
-// measuring the peak, then at the gain that brings it to −1 dBFS. Pass returns the peak of its
-// output (before the pass's gain). A silent output is left at unit gain.
+// Throws FProgramError unless the input at Path can be read a second time (a regular file, not
+// a stream or a device), as --normalize does.
+void RequireSecondReading(const std::string& Path);
+
+// Runs Pass(const FLevelPass&) once at the gain of --gain or, with --normalize, twice over the
+// input at InputPath: first measuring the peak, then at the gain that brings it to −1 dBFS.
+// Pass returns the peak of its output (before the pass's gain). A silent output is left at unit
+// gain.
 template <typename FPass>
-void RunWithLevels(const FLevelOptions& Options, FPass&& Pass)
+void RunWithLevels(const FLevelOptions& Options, const std::string& InputPath, FPass&& Pass)
 {
 	if (!Options.bNormalize)
 	{
 		Pass(FLevelPass{std::pow(10.0, Options.GainDecibels / 20.0), false});
 		return;
 	}
+	RequireSecondReading(InputPath);
 	const double Peak = Pass(FLevelPass{1.0, true});
 	constexpr double NormalizedPeak = 0.8912509381337456; // −1 dBFS
 	Pass(FLevelPass{Peak > 0.0 ? NormalizedPeak / Peak : 1.0, false});

@@ -69,6 +69,7 @@ TEST_F(SoundFieldProgramErrors, EachProblemGetsOneLineAndANonZeroExitAndLeavesNo
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--path", "sideways"}, "--path", 2},
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--yaw", "nan"}, "--yaw", 2},
 		{{"pan", "mono.wav", "-o", "out.wav", "--elevation", "91"}, "--elevation", 2},
+		{{"pan", "mono.wav", "-o", "out.wav", "--gain", "1e6"}, "--gain", 2},
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--bits", "8"}, "--bits", 2},
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--block", "0"}, "--block", 2},
 		{{"decode", "four.wav", "--layout", "7.1"}, "--output is required", 2},

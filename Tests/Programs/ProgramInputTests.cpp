@@ -182,3 +182,25 @@ TEST_F(SoundFieldProgramInputs, AnOggFileCutShortIsReportedAndLeavesNoLeakOfOurs
 	EXPECT_NE(Result.Err.find("'cut.ogg'"), std::string::npos) << Result.Err;
 	EXPECT_EQ(Result.Err.find("LeakSanitizer"), std::string::npos) << Result.Err;
 }
+
+TEST_F(SoundFieldProgramInputs, NormalizingAStreamIsRefusedBeforeItIsRead)
+{
+	// --normalize reads its input twice; a stream would give its second pass nothing. Should the
+	// program open it after all, a writer turns up after three seconds so that the test fails
+	// instead of hanging.
+	ASSERT_EQ(mkfifo(Path("stream.wav").c_str(), 0644), 0);
+	std::thread Rescue([this] {
+		std::this_thread::sleep_for(std::chrono::seconds(3));
+		const int Descriptor = open(Path("stream.wav").c_str(), O_WRONLY | O_NONBLOCK);
+		if (Descriptor >= 0)
+		{
+			close(Descriptor);
+		}
+	});
+	const FRunResult Result = Run({"pan", "stream.wav", "-o", "out.wav", "--normalize", "-q"});
+	Rescue.join();
+	EXPECT_EQ(Result.ExitCode, 1);
+	EXPECT_NE(Result.Err.find("--normalize reads the input twice, and 'stream.wav' is a stream"), std::string::npos)
+		<< Result.Err;
+	EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+}
