@@ -5,17 +5,17 @@
 // read before its results are stored, so Out may be In.
 
 // Vectors for the 2l + 1 rows of a degree's column: one of 4, 8 or 16 lanes, or several of the
-// level's widest.
+// level's widest. Degree 2 takes two of 4 lanes where the level has no masked stores (AVX2): its
+// fifth row then leaves as one float, where from 8 lanes it needs an extract of the upper half.
 template <int32 Degree>
-constexpr int32 DegreeLanes = Degree == 1 ? 4 : Degree <= 3 ? (MaxLanes < 8 ? MaxLanes : 8) : MaxLanes;
+constexpr int32 DegreeLanes = Degree == 1 || (Degree == 2 && MaxLanes == 8) ? 4
+	: Degree <= 3                                                   ? (MaxLanes < 8 ? MaxLanes : 8)
+																	: MaxLanes;
 
-// The first Count lanes of Value stored at Destination, under a mask where the level has one:
-// AVX-512's for 16 lanes (and VectorTypes' for fewer), AVX's vmaskmovps for 8 or 4 lanes without
-// AVX-512; otherwise as StorePartial stores them.
-// Lane masks for vmaskmovps: a lane is stored where its element is negative.
-typedef int32 FRowMask8 __attribute__((vector_size(32)));
-typedef int32 FRowMask4 __attribute__((vector_size(16)));
-
+// The first Count lanes of Value stored at Destination: masked where the level has 16-lane masks,
+// otherwise as StorePartial stores them. Not under AVX's vmaskmovps: its stores are several times
+// slower than the plain stores and lane extracts they replace on some processors (AMD's), enough
+// to leave the AVX2 rotation behind the baseline one.
 template <int32 Count, typename V>
 SFR_KERNEL_INLINE void StoreRows(float* Destination, const V& Value)
 {
@@ -23,31 +23,6 @@ SFR_KERNEL_INLINE void StoreRows(float* Destination, const V& Value)
 	if constexpr (sizeof(V) == 64 && Count < 16)
 	{
 		__builtin_ia32_storeups512_mask(Destination, Value, static_cast<unsigned short>((1u << Count) - 1));
-		return;
-	}
-#endif
-#if defined(__AVX__) && !defined(__AVX512VL__) && !defined(__clang__)
-	constexpr int32 Lanes = sizeof(V) / sizeof(float);
-	if constexpr ((Lanes == 8 || Lanes == 4) && Count < Lanes)
-	{
-		if constexpr (Lanes == 8)
-		{
-			FRowMask8 Mask;
-			for (int32 Lane = 0; Lane < 8; ++Lane)
-			{
-				Mask[Lane] = Lane < Count ? -1 : 0;
-			}
-			__builtin_ia32_maskstoreps256(reinterpret_cast<TVec<8>*>(Destination), Mask, Value);
-		}
-		else
-		{
-			FRowMask4 Mask;
-			for (int32 Lane = 0; Lane < 4; ++Lane)
-			{
-				Mask[Lane] = Lane < Count ? -1 : 0;
-			}
-			__builtin_ia32_maskstoreps(reinterpret_cast<TVec<4>*>(Destination), Mask, Value);
-		}
 		return;
 	}
 #endif
