@@ -61,11 +61,11 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 	using FCut = TRowCut<NumAmbi>;
 	using VMain = TVec<FCut::MainLanes>;
 	using VTail = TVec<FCut::TailLanes>;
-	// At least 8 lanes with AVX-512: a 4-lane multiply would take the broadcast as an embedded
-	// one, which runs slower on the AVX-512 core measured than a broadcast load of its own.
 	constexpr int32 WidestUsed = FCut::bTail && FCut::TailLanes > FCut::MainLanes ? FCut::TailLanes : FCut::MainLanes;
-	constexpr int32 SplatLanes = MaxLanes >= 16 && WidestUsed < 8 ? 8 : WidestUsed;
-	using VSplat = TVec<SplatLanes>;
+	using VSplat = TVec<WidestUsed>;
+	// With AVX-512 a 4-lane multiply would take the broadcast as an embedded one, which runs
+	// slower on the AVX-512 core measured than a broadcast load of its own.
+	constexpr bool bBroadcastApart = MaxLanes >= 16 && WidestUsed < 8;
 
 	VMain Main[NumFramesAtOnce][FCut::NumMain] = {};
 	VTail Tail[NumFramesAtOnce] = {};
@@ -79,7 +79,11 @@ void EncodeFrames(const float* Input, int32 NumInputs, const float* Gains, float
 #pragma GCC unroll 16
 		for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
 		{
-			Sample[Frame] = SplatFloat<SplatLanes>(Input[static_cast<int64>(Frame) * NumInputs + In]);
+			Sample[Frame] = SplatFloat<WidestUsed>(Input[static_cast<int64>(Frame) * NumInputs + In]);
+			if constexpr (bBroadcastApart)
+			{
+				asm("" : "+v"(Sample[Frame])); // a register from here on: no instruction
+			}
 		}
 #pragma GCC unroll 16
 		for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
@@ -122,7 +126,11 @@ template <int32 NumAmbi>
 void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const float* Gains, float* Output,
 	const int32* Used, int32 NumUsed)
 {
-	constexpr int32 ByBudget = AccumulatorBudget / TRowCut<NumAmbi>::NumVectors;
+	constexpr int32 NumVectors = TRowCut<NumAmbi>::NumVectors;
+	// With AVX-512's 32 registers the frames' broadcast samples are kept beside their sums too
+	// (with a gain and a product): more frames at once spill sums to the stack.
+	constexpr int32 ByBudget =
+		MaxLanes >= 16 ? (32 - 2) / (NumVectors + 1) : AccumulatorBudget / NumVectors;
 	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 8 ? 8 : ByBudget;
 
 	int32 Frame = 0;
