@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libcli11-dev libcairo2-dev
   libspatialaudio-dev valgrind sox
-  libmysofa-dev libeigen3-dev libkissfft-dev libavutil-dev libsoxr-dev libqhull-dev
+  libmysofa-dev libeigen3-dev libkissfft-dev libavutil-dev libqhull-dev
   nlohmann-json3-dev libebur128-dev libambix-dev
 )
 
