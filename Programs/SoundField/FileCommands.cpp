@@ -129,6 +129,17 @@ namespace
 
 	const char* const TurnOptions = "--end-yaw, --end-pitch and --end-roll";
 
+	// The end of a pass: the writing pass checks the input was not cut short; the output is
+	// committed.
+	void FinishPass(const FAudioFileReader& Reader, const FLevelPass& Pass, const FRunOptions& Run, FLeveledOutput& Writer)
+	{
+		if (!Pass.bMeasuring)
+		{
+			Reader.CheckCompleteAndWarn(Run.bAllowShortInput);
+		}
+		Writer.Commit();
+	}
+
 	void PrintNote(const std::string& Note)
 	{
 		if (!Note.empty())
@@ -211,11 +222,7 @@ void RunEncode(const FEncodeOptions& Options)
 				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
 				Writer.WriteFrames(FileFrames);
 			});
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
-		}
-		Writer.Commit();
+		FinishPass(Reader, Pass, Options.Run, Writer);
 		return Writer.GetPeak();
 	});
 }
@@ -243,11 +250,7 @@ void RunPan(const FPanOptions& Options)
 				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
 				Writer.WriteFrames(FileFrames);
 			});
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
-		}
-		Writer.Commit();
+		FinishPass(Reader, Pass, Options.Run, Writer);
 		return Writer.GetPeak();
 	});
 }
@@ -279,11 +282,7 @@ void RunDecode(const FDecodeOptions& Options)
 				AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
 				Writer.WriteFrames(Speakers);
 			});
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
-		}
-		Writer.Commit();
+		FinishPass(Reader, Pass, Options.Run, Writer);
 		if (!Pass.bMeasuring)
 		{
 			PrintDecodeLevels(Options, InputFormat, Layout, Reader, Writer);
@@ -321,11 +320,7 @@ void RunRotate(const FRotateOptions& Options)
 				ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
 				Writer.WriteFrames(OutFrames);
 			});
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
-		}
-		Writer.Commit();
+		FinishPass(Reader, Pass, Options.Run, Writer);
 		return Writer.GetPeak();
 	});
 }
@@ -392,11 +387,7 @@ void RunRender(const FRenderOptions& Options)
 			Headphones->Flush(Speakers);
 			Writer.WriteFrames(Speakers);
 		}
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Options.Run.bAllowShortInput);
-		}
-		Writer.Commit();
+		FinishPass(Reader, Pass, Options.Run, Writer);
 		return Writer.GetPeak();
 	});
 }

@@ -33,6 +33,20 @@ namespace
 			WriteAudio(Path("field.wav"), MakeConstant(4, NumFrames, 0.1f));
 		}
 
+		// For a FIFO the program must not open: should it open it after all, a writer turns up
+		// after three seconds, so that the test fails instead of hanging.
+		std::thread RescueAfterThreeSeconds(const std::string& Name) const
+		{
+			return std::thread([Fifo = Path(Name)] {
+				std::this_thread::sleep_for(std::chrono::seconds(3));
+				const int Descriptor = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
+				if (Descriptor >= 0)
+				{
+					close(Descriptor);
+				}
+			});
+		}
+
 		// Bytes fed to a FIFO at Name once a reader opens it (given up after five seconds).
 		std::thread Feed(const std::string& Name, std::string Bytes) const
 		{
@@ -152,16 +166,7 @@ TEST_F(SoundFieldProgramInputs, SamplesThatAreNotNumbersAreCountedOnceAndNaNIsZe
 TEST_F(SoundFieldProgramInputs, AFifoGivenAsALayoutFileIsRefusedWithoutWaiting)
 {
 	ASSERT_EQ(mkfifo(Path("layout-fifo").c_str(), 0644), 0);
-	// Should the program open it after all, a writer turns up after three seconds so that the
-	// test fails instead of hanging.
-	std::thread Rescue([this] {
-		std::this_thread::sleep_for(std::chrono::seconds(3));
-		const int Descriptor = open(Path("layout-fifo").c_str(), O_WRONLY | O_NONBLOCK);
-		if (Descriptor >= 0)
-		{
-			close(Descriptor);
-		}
-	});
+	std::thread Rescue = RescueAfterThreeSeconds("layout-fifo");
 	const FRunResult Result = Run({"decode", "field.wav", "-o", "out.wav", "--layout", "layout-fifo", "-q"});
 	Rescue.join();
 	EXPECT_EQ(Result.ExitCode, 1);
@@ -185,18 +190,9 @@ TEST_F(SoundFieldProgramInputs, AnOggFileCutShortIsReportedAndLeavesNoLeakOfOurs
 
 TEST_F(SoundFieldProgramInputs, NormalizingAStreamIsRefusedBeforeItIsRead)
 {
-	// --normalize reads its input twice; a stream would give its second pass nothing. Should the
-	// program open it after all, a writer turns up after three seconds so that the test fails
-	// instead of hanging.
+	// --normalize reads its input twice; a stream would give its second pass nothing.
 	ASSERT_EQ(mkfifo(Path("stream.wav").c_str(), 0644), 0);
-	std::thread Rescue([this] {
-		std::this_thread::sleep_for(std::chrono::seconds(3));
-		const int Descriptor = open(Path("stream.wav").c_str(), O_WRONLY | O_NONBLOCK);
-		if (Descriptor >= 0)
-		{
-			close(Descriptor);
-		}
-	});
+	std::thread Rescue = RescueAfterThreeSeconds("stream.wav");
 	const FRunResult Result = Run({"pan", "stream.wav", "-o", "out.wav", "--normalize", "-q"});
 	Rescue.join();
 	EXPECT_EQ(Result.ExitCode, 1);
