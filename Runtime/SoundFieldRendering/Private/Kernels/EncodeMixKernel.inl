@@ -7,15 +7,48 @@
 // With more inputs than this, every input is used: the list of used inputs lives on the stack.
 constexpr int32 MaxListedInputs = 64;
 
+// Whether Count samples are all finite: their magnitudes' bit patterns, of which an infinity's or
+// a NaN's are the largest, reduced by an unsigned maximum, a vector at a time.
+__attribute__((noinline)) bool AllFinite(const float* Samples, int64 Count)
+{
+	using VBits = uint32 __attribute__((vector_size(MaxLanes * sizeof(uint32))));
+	constexpr uint32 Magnitude = 0x7fffffffu;
+	constexpr uint32 Infinity = 0x7f800000u;
+	VBits Largest = {};
+	int64 Index = 0;
+	for (; Index + MaxLanes <= Count; Index += MaxLanes)
+	{
+		VBits Bits;
+		__builtin_memcpy(&Bits, Samples + Index, sizeof(Bits));
+		Bits &= Magnitude;
+		Largest = Largest > Bits ? Largest : Bits;
+	}
+	uint32 Result = 0;
+	for (int32 Lane = 0; Lane < MaxLanes; ++Lane)
+	{
+		Result = Largest[Lane] > Result ? Largest[Lane] : Result;
+	}
+	for (; Index < Count; ++Index)
+	{
+		uint32 Bits;
+		__builtin_memcpy(&Bits, Samples + Index, sizeof(Bits));
+		Result = (Bits & Magnitude) > Result ? Bits & Magnitude : Result;
+	}
+	return Result < Infinity;
+}
+
 // Writes the inputs whose products can change a sum, ascending, and returns their count. A row
 // of zero gains (of either sign) gives x · ±0 = ±0 for every finite sample x, and adding ±0
 // leaves a sum that starts at +0 exactly as it was (such a sum is never −0), so that row is
 // left out, unless its channel holds an infinity or a NaN in this block: their products are NaN.
-// The low-frequency channel and, beside other channels, the centre have such rows.
+// The low-frequency channel and, beside other channels, the centre have such rows. The block is
+// checked as a whole first, in vectors; only a block that holds an infinity or a NaN is searched
+// channel by channel, one sample a frame apart at a time.
 int32 ListUsedInputs(int32 NumFrames, const float* Input, int32 NumInputs, int32 NumAmbi, const float* Gains,
 	int32* OutUsed)
 {
 	int32 NumUsed = 0;
+	int32 BlockFinite = -1; // not yet known
 	for (int32 In = 0; In < NumInputs; ++In)
 	{
 		const float* Row = Gains + static_cast<int64>(In) * NumAmbi;
@@ -24,7 +57,11 @@ int32 ListUsedInputs(int32 NumFrames, const float* Input, int32 NumInputs, int32
 		{
 			bUsed = Row[Ambi] != 0.0f;
 		}
-		for (int32 Frame = 0; Frame < NumFrames && !bUsed; ++Frame)
+		if (!bUsed && BlockFinite < 0)
+		{
+			BlockFinite = AllFinite(Input, static_cast<int64>(NumFrames) * NumInputs) ? 1 : 0;
+		}
+		for (int32 Frame = 0; Frame < NumFrames && !bUsed && BlockFinite == 0; ++Frame)
 		{
 			bUsed = !__builtin_isfinite(Input[static_cast<int64>(Frame) * NumInputs + In]);
 		}
