@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -28,33 +32,67 @@ namespace
 	const char* const LengthCheck = "DestinationBuffer.Num() == NumFrames * NumDestChannels";
 }
 
-TEST(Downmix, WritesAndAddsTheMixOfEveryFrame)
+TEST(Downmix, WritesAndAddsTheMixOfEveryFrameBitForBit)
 {
-	for (int NumDest : {1, 2, 6, 12})
+	// Every count of destination channels cut into vectors of four (and the last vector's every
+	// fill), source counts around the 8 of a 7.1 block, and maps too wide for the padded table.
+	int NumChecked = 0;
+	for (int NumSource : {1, 3, 8, 16, 17})
 	{
-		constexpr int NumSource = 8, NumFrames = 19;
-		const auto Source = TestSupport::RandomBuffer(NumSource * NumFrames, NumDest);
-		const auto Gains = TestSupport::RandomBuffer(NumSource * NumDest, 100 + NumDest);
-		const auto Prefill = TestSupport::RandomBuffer(NumFrames * NumDest, 200 + NumDest);
-
-		FScopedCheckRecorder Recorder;
-		AlignedFloatBuffer Written = Prefill;
-		Audio::DownmixBuffer(NumSource, NumDest, Source, Written, Gains.GetData());
-		AlignedFloatBuffer Summed = Prefill;
-		Audio::DownmixAndSumIntoBuffer(NumSource, NumDest, Source, Summed, Gains.GetData());
-		EXPECT_TRUE(Recorder.IsEmpty());
-
-		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		for (int NumDest : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 16, 17})
 		{
-			for (int Dest = 0; Dest < NumDest; ++Dest)
+			constexpr int NumFrames = 19;
+			const auto Source = TestSupport::RandomBuffer(NumSource * NumFrames, NumDest);
+			const auto Gains = TestSupport::RandomBuffer(NumSource * NumDest, 100 + NumDest);
+			const auto Prefill = TestSupport::RandomBuffer(NumFrames * NumDest, 200 + NumDest);
+
+			FScopedCheckRecorder Recorder;
+			AlignedFloatBuffer Written = Prefill;
+			Audio::DownmixBuffer(NumSource, NumDest, Source, Written, Gains.GetData());
+			AlignedFloatBuffer Summed = Prefill;
+			Audio::DownmixAndSumIntoBuffer(NumSource, NumDest, Source, Summed, Gains.GetData());
+			EXPECT_TRUE(Recorder.IsEmpty());
+
+			for (int Frame = 0; Frame < NumFrames; ++Frame)
 			{
-				const float Mix = PlainMix(Source, NumSource, NumDest, Gains, Frame, Dest);
-				const int Index = Frame * NumDest + Dest;
-				EXPECT_EQ(Written.GetData()[Index], Mix);
-				EXPECT_EQ(Summed.GetData()[Index], Prefill.GetData()[Index] + Mix);
+				for (int Dest = 0; Dest < NumDest; ++Dest)
+				{
+					const float Mix = PlainMix(Source, NumSource, NumDest, Gains, Frame, Dest);
+					const int Index = Frame * NumDest + Dest;
+					ASSERT_EQ(std::bit_cast<uint32_t>(Written.GetData()[Index]), std::bit_cast<uint32_t>(Mix))
+						<< NumSource << " to " << NumDest << ", frame " << Frame << ", channel " << Dest;
+					ASSERT_EQ(std::bit_cast<uint32_t>(Summed.GetData()[Index]),
+						std::bit_cast<uint32_t>(Prefill.GetData()[Index] + Mix))
+						<< NumSource << " to " << NumDest << ", frame " << Frame << ", channel " << Dest;
+				}
 			}
+			++NumChecked;
 		}
 	}
+	EXPECT_EQ(NumChecked, 5 * 12);
+}
+
+TEST(Downmix, ZeroProductsSumToPositiveZeroAndSpecialValuesReachTheirChannels)
+{
+	// A sum starts at +0, so products of −0 leave +0; an infinity or a NaN reaches exactly the
+	// channels its source feeds, never a padded lane's neighbour.
+	constexpr int NumSource = 8, NumDest = 2;
+	AlignedFloatBuffer Source, Gains, Written;
+	Source.AddZeroed(NumSource * 2);
+	Gains.AddZeroed(NumSource * NumDest);
+	Written.AddZeroed(2 * NumDest);
+	for (int Src = 0; Src < NumSource; ++Src)
+	{
+		Source.GetData()[Src] = -1.0f;            // frame 0: every product −0 ...
+		Gains.GetData()[Src * NumDest + 0] = 0.0f; // ... into channel 0
+		Gains.GetData()[Src * NumDest + 1] = Src == 5 ? 1.0f : 0.0f;
+	}
+	Source.GetData()[NumSource + 5] = std::numeric_limits<float>::infinity(); // frame 1, source 5
+	Audio::DownmixBuffer(NumSource, NumDest, Source, Written, Gains.GetData());
+	EXPECT_EQ(std::bit_cast<uint32_t>(Written.GetData()[0]), 0u);
+	EXPECT_EQ(Written.GetData()[1], -1.0f);
+	EXPECT_TRUE(std::isnan(Written.GetData()[2])); // infinity times 0 in channel 0
+	EXPECT_EQ(Written.GetData()[3], std::numeric_limits<float>::infinity());
 }
 
 TEST(Downmix, TrailingPartialSourceFrameIsIgnored)
