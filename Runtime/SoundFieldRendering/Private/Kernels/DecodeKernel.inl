@@ -95,8 +95,10 @@ TBlockSamples<Lanes> Narrow(const TBlockSamples<WideLanes>& Wide)
 }
 
 // One block added to the samples of a vector of output channels: Gains holds the block's four
-// gain vectors Stride apart.
-template <int32 Lanes, EBlockSum Sum>
+// gain vectors Stride apart. With bRound the sum is rounded to float and widened again for the
+// next block; without, the finish rounds it once (widening it and narrowing it back would give
+// the same floats, at two conversions a vector).
+template <int32 Lanes, EBlockSum Sum, bool bRound = true>
 TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 Stride, const TBlockSamples<Lanes>& Block)
 {
 	using V = TDVec<Lanes>;
@@ -104,11 +106,12 @@ TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 St
 	const V G1 = LoadVector<V>(Gains + Stride);
 	const V G2 = LoadVector<V>(Gains + 2 * Stride);
 	const V G3 = LoadVector<V>(Gains + 3 * Stride);
+	V Result;
 	if constexpr (Sum == EBlockSum::Pairs)
 	{
 		const V Odd = AddExactProduct<Lanes>(G1 * Block.X[1], G3, Block.X[3]);
 		const V Even = AddExactProduct<Lanes>(G0 * Block.X[0], G2, Block.X[2]);
-		return RoundToFloat<Lanes>(Sample + (Odd + Even));
+		Result = Sample + (Odd + Even);
 	}
 	else
 	{
@@ -116,7 +119,15 @@ TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 St
 		Dot = AddExactProduct<Lanes>(Dot, G1, Block.X[1]);
 		Dot = AddExactProduct<Lanes>(Dot, G2, Block.X[2]);
 		Dot = AddExactProduct<Lanes>(Dot, G3, Block.X[3]);
-		return RoundToFloat<Lanes>(Sample + Dot);
+		Result = Sample + Dot;
+	}
+	if constexpr (bRound)
+	{
+		return RoundToFloat<Lanes>(Result);
+	}
+	else
+	{
+		return Result;
 	}
 }
 
@@ -159,9 +170,16 @@ TDVec<Lanes> LoadSamples(const float* OutFrame)
 	}
 }
 
+template <bool bRound>
+struct TRoundTo
+{
+	static constexpr bool bValue = bRound;
+};
+
 // NumFramesAtOnce frames from frame First of the tile; the samples stay in registers across
-// every block of the pass (the constant loops are unrolled in full).
-template <int32 NumOutputs, int32 NumFramesAtOnce, EBlockSum Sum>
+// every block of the pass (the constant loops are unrolled in full). bLastToFinish: the pass
+// has blocks, and the last one's sum is rounded by the finish alone.
+template <int32 NumOutputs, int32 NumFramesAtOnce, EBlockSum Sum, bool bLastToFinish>
 void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 {
 	using FCut = TOutputCut<NumOutputs>;
@@ -189,8 +207,11 @@ void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 			Tail[Frame] = LoadSamples<T, FCut::RealLanes(FCut::TailStart, T)>(OutFrame + FCut::TailStart);
 		}
 	}
-	for (int32 Block = 0; Block < Pass.NumBlocks; ++Block)
+	// One block added to every frame's samples, rounded to float, or (the pass's last block)
+	// left for the finish to round.
+	const auto StepFrames = [&](int32 Block, auto Round)
 	{
+		constexpr bool bRound = decltype(Round)::bValue;
 		const double* Gains = Pass.BlockGains + Block * 4 * P;
 #pragma GCC unroll 16
 		for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
@@ -203,18 +224,27 @@ void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 #pragma GCC unroll 16
 				for (int32 Vector = 0; Vector < FCut::NumMain; ++Vector)
 				{
-					Main[Frame][Vector] = BlockStep<L, Sum>(Main[Frame][Vector], Gains + Vector * L, P, X);
+					Main[Frame][Vector] = BlockStep<L, Sum, bRound>(Main[Frame][Vector], Gains + Vector * L, P, X);
 				}
 				if constexpr (FCut::bTail)
 				{
-					Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains + FCut::TailStart, P, Narrow<T>(X));
+					Tail[Frame] = BlockStep<T, Sum, bRound>(Tail[Frame], Gains + FCut::TailStart, P, Narrow<T>(X));
 				}
 			}
 			else
 			{
-				Tail[Frame] = BlockStep<T, Sum>(Tail[Frame], Gains, P, SplatBlock<T>(Samples));
+				Tail[Frame] = BlockStep<T, Sum, bRound>(Tail[Frame], Gains, P, SplatBlock<T>(Samples));
 			}
 		}
+	};
+	const int32 NumRounded = bLastToFinish ? Pass.NumBlocks - 1 : Pass.NumBlocks;
+	for (int32 Block = 0; Block < NumRounded; ++Block)
+	{
+		StepFrames(Block, TRoundTo<true>{});
+	}
+	if constexpr (bLastToFinish)
+	{
+		StepFrames(NumRounded, TRoundTo<false>{});
 	}
 #pragma GCC unroll 16
 	for (int32 Frame = 0; Frame < NumFramesAtOnce; ++Frame)
@@ -242,8 +272,9 @@ void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 	}
 }
 
-template <int32 NumOutputs, EBlockSum Sum>
-void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
+// Kept out of line: each variant's loops get the registers to themselves.
+template <int32 NumOutputs, EBlockSum Sum, bool bLastToFinish>
+__attribute__((noinline)) void DecodeTileOf(const FDecodePass& Pass, int32 NumFrames)
 {
 	constexpr int32 ByBudget = DecodeAccumulatorBudget / TOutputCut<NumOutputs>::NumVectors;
 	// A power of two up to the tile, so that frame groups divide it.
@@ -252,12 +283,28 @@ void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
 	int32 Frame = 0;
 	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
 	{
-		DecodeFrameGroup<NumOutputs, FramesAtOnce, Sum>(Pass, Frame);
+		DecodeFrameGroup<NumOutputs, FramesAtOnce, Sum, bLastToFinish>(Pass, Frame);
 	}
 	for (; Frame < NumFrames; ++Frame)
 	{
-		DecodeFrameGroup<NumOutputs, 1, Sum>(Pass, Frame);
+		DecodeFrameGroup<NumOutputs, 1, Sum, bLastToFinish>(Pass, Frame);
 	}
+}
+
+// With AVX-512's 32 registers the last block's sum goes to the finish: its step sits beside the
+// loop of the other blocks without pushing their accumulators out of registers. With 16 it
+// would (even a first-order pass ran slower), so there every block is rounded in the loop.
+template <int32 NumOutputs, EBlockSum Sum>
+void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
+{
+	if constexpr (MaxLanes >= 16)
+	{
+		if (Pass.NumBlocks > 0)
+		{
+			return DecodeTileOf<NumOutputs, Sum, true>(Pass, NumFrames);
+		}
+	}
+	DecodeTileOf<NumOutputs, Sum, false>(Pass, NumFrames);
 }
 
 using FDecodeTile = void (*)(const FDecodePass& Pass, int32 NumFrames);
