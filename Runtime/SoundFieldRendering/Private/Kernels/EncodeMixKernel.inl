@@ -164,10 +164,11 @@ void EncodeBlock(int32 NumFrames, const float* Input, int32 NumInputs, const flo
 	const int32* Used, int32 NumUsed)
 {
 	constexpr int32 NumVectors = TRowCut<NumAmbi>::NumVectors;
-	// With AVX-512's 32 registers the frames' broadcast samples are kept beside their sums too
-	// (with a gain and a product): more frames at once spill sums to the stack.
+	// With AVX-512 the frames' broadcast samples are kept beside their sums too, within the
+	// accumulator budget (a gain and a product beside them): at order 5, 7 frames filling all
+	// 32 registers ran slower than 5, and 8 spilled sums to the stack.
 	constexpr int32 ByBudget =
-		MaxLanes >= 16 ? (32 - 2) / (NumVectors + 1) : AccumulatorBudget / NumVectors;
+		MaxLanes >= 16 ? (AccumulatorBudget - 2) / (NumVectors + 1) : AccumulatorBudget / NumVectors;
 	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 8 ? 8 : ByBudget;
 
 	int32 Frame = 0;
