@@ -7,34 +7,34 @@
 // With more inputs than this, every input is used: the list of used inputs lives on the stack.
 constexpr int32 MaxListedInputs = 64;
 
-// Whether Count samples are all finite: their magnitudes' bit patterns, of which an infinity's or
-// a NaN's are the largest, reduced by an unsigned maximum, a vector at a time.
+// Whether Count samples are all finite: none has the exponent bits all set (an infinity's or a
+// NaN's), asked of a vector at a time and gathered by a bitwise or, which keeps the loop free
+// of any chain longer than one instruction.
 __attribute__((noinline)) bool AllFinite(const float* Samples, int64 Count)
 {
 	using VBits = uint32 __attribute__((vector_size(MaxLanes * sizeof(uint32))));
-	constexpr uint32 Magnitude = 0x7fffffffu;
-	constexpr uint32 Infinity = 0x7f800000u;
-	VBits Largest = {};
+	using VMask = int32 __attribute__((vector_size(MaxLanes * sizeof(int32))));
+	constexpr uint32 Exponent = 0x7f800000u;
+	VMask Found = {};
 	int64 Index = 0;
 	for (; Index + MaxLanes <= Count; Index += MaxLanes)
 	{
 		VBits Bits;
 		__builtin_memcpy(&Bits, Samples + Index, sizeof(Bits));
-		Bits &= Magnitude;
-		Largest = Largest > Bits ? Largest : Bits;
+		Found |= (Bits & Exponent) == Exponent;
 	}
-	uint32 Result = 0;
+	bool bFound = false;
 	for (int32 Lane = 0; Lane < MaxLanes; ++Lane)
 	{
-		Result = Largest[Lane] > Result ? Largest[Lane] : Result;
+		bFound = bFound || Found[Lane] != 0;
 	}
 	for (; Index < Count; ++Index)
 	{
 		uint32 Bits;
 		__builtin_memcpy(&Bits, Samples + Index, sizeof(Bits));
-		Result = (Bits & Magnitude) > Result ? Bits & Magnitude : Result;
+		bFound = bFound || (Bits & Exponent) == Exponent;
 	}
-	return Result < Infinity;
+	return !bFound;
 }
 
 // Writes the inputs whose products can change a sum, ascending, and returns their count. A row
