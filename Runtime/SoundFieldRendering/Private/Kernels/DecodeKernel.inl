@@ -180,7 +180,7 @@ struct TRoundTo
 // every block of the pass (the constant loops are unrolled in full). bLastToFinish: the pass
 // has blocks, and the last one's sum is rounded by the finish alone.
 template <int32 NumOutputs, int32 NumFramesAtOnce, EBlockSum Sum, bool bLastToFinish>
-void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
+SFR_KERNEL_INLINE void DecodeFrameGroup(const FDecodePass& Pass, int32 First)
 {
 	using FCut = TOutputCut<NumOutputs>;
 	constexpr int32 L = FCut::Lanes;
