@@ -293,11 +293,13 @@ __attribute__((noinline)) void DecodeTileOf(const FDecodePass& Pass, int32 NumFr
 
 // With AVX-512's 32 registers the last block's sum goes to the finish: its step sits beside the
 // loop of the other blocks without pushing their accumulators out of registers. With 16 it
-// would (even a first-order pass ran slower), so there every block is rounded in the loop.
+// would (even a first-order pass ran slower), so there every block is rounded in the loop; so
+// it is too for outputs that fill no vector of 8 doubles, whose narrow conversions cost less
+// than the separate step (2 outputs ran slower with it).
 template <int32 NumOutputs, EBlockSum Sum>
 void DecodeTile(const FDecodePass& Pass, int32 NumFrames)
 {
-	if constexpr (MaxLanes >= 16)
+	if constexpr (MaxLanes >= 16 && TOutputCut<NumOutputs>::NumMain > 0)
 	{
 		if (Pass.NumBlocks > 0)
 		{
