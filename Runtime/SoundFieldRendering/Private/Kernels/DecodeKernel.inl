@@ -170,6 +170,8 @@ TDVec<Lanes> LoadSamples(const float* OutFrame)
 	}
 }
 
+// Whether a block step rounds, as a type, so that the frame group's step can take it at compile
+// time.
 template <bool bRound>
 struct TRoundTo
 {
