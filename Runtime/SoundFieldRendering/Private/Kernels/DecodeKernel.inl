@@ -98,7 +98,7 @@ TBlockSamples<Lanes> Narrow(const TBlockSamples<WideLanes>& Wide)
 // gain vectors Stride apart. With bRound the sum is rounded to float and widened again for the
 // next block; without, the finish rounds it once (widening it and narrowing it back would give
 // the same floats, at two conversions a vector).
-template <int32 Lanes, EBlockSum Sum, bool bRound = true>
+template <int32 Lanes, EBlockSum Sum, bool bRound>
 TDVec<Lanes> BlockStep(const TDVec<Lanes>& Sample, const double* Gains, int32 Stride, const TBlockSamples<Lanes>& Block)
 {
 	using V = TDVec<Lanes>;

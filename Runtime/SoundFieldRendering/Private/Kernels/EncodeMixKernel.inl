@@ -48,7 +48,8 @@ int32 ListUsedInputs(int32 NumFrames, const float* Input, int32 NumInputs, int32
 	int32* OutUsed)
 {
 	int32 NumUsed = 0;
-	int32 BlockFinite = -1; // not yet known
+	bool bBlockChecked = false; // the block is checked once, for the first row of zeros
+	bool bBlockFinite = true;
 	for (int32 In = 0; In < NumInputs; ++In)
 	{
 		const float* Row = Gains + static_cast<int64>(In) * NumAmbi;
@@ -57,11 +58,12 @@ int32 ListUsedInputs(int32 NumFrames, const float* Input, int32 NumInputs, int32
 		{
 			bUsed = Row[Ambi] != 0.0f;
 		}
-		if (!bUsed && BlockFinite < 0)
+		if (!bUsed && !bBlockChecked)
 		{
-			BlockFinite = AllFinite(Input, static_cast<int64>(NumFrames) * NumInputs) ? 1 : 0;
+			bBlockFinite = AllFinite(Input, static_cast<int64>(NumFrames) * NumInputs);
+			bBlockChecked = true;
 		}
-		for (int32 Frame = 0; Frame < NumFrames && !bUsed && BlockFinite == 0; ++Frame)
+		for (int32 Frame = 0; Frame < NumFrames && !bUsed && !bBlockFinite; ++Frame)
 		{
 			bUsed = !__builtin_isfinite(Input[static_cast<int64>(Frame) * NumInputs + In]);
 		}
