@@ -156,7 +156,8 @@ namespace
 		{
 			ASSERT_EQ(Output.GetData()[Index], 0.0f);
 		}
-		FDesignedDecoder Invalid(DesignDecoder({EDecoderMethod::Epad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, 3}, Room));
+		FDesignedDecoder Invalid(DesignDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, 3},
+			std::vector<FDesignSpeaker>{{0, 330, 0}, {1, 30, 0}}));
 		EXPECT_EQ(Invalid.GetNumSpeakers(), 0);
 		EXPECT_FALSE(Invalid.Decode(RandomPacket(3, 10, 1), FQuat::Identity, Output));
 	}

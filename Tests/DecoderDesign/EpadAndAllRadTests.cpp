@@ -101,6 +101,60 @@ namespace
 		EXPECT_LT(N3d.col(2).cwiseAbs().maxCoeff(), 1e-7);
 	}
 
+	// Fewer speakers than (N + 1)² channels: the decoder is truncated to the layout's rank. In
+	// N3D it is V Uᵀ / √L over the singular vectors kept, so L · Dᵀ D, a matrix of one row and
+	// column per channel, has singular values 1 for the harmonics the layout spans and 0 for the
+	// rest; a decoder that lifted the missing ones to full level would show ones there.
+	TEST(Epad, WithTooFewSpeakersKeepsTheLayoutsRankAndDropsTheRest)
+	{
+		struct FCase
+		{
+			const char* What;
+			std::vector<FDesignSpeaker> Speakers;
+			int32 Order;
+			int NumDirections;
+			int Rank;
+		};
+		const FCase Cases[] = {
+			{"5.1 at order 3", DesignTestSupport::FiveOne(), 3, 5, 5},
+			{"7.1 at order 3", DesignTestSupport::SevenOne(), 3, 7, 7},
+			{"7.1 at order 5", DesignTestSupport::SevenOne(), 5, 7, 7},
+			{"7.1.4 at order 3", DesignTestSupport::SevenOneFour(), 3, 11, 11},
+			{"7.1.4 at order 5", DesignTestSupport::SevenOneFour(), 5, 11, 11},
+			// Five speakers on a ring at order 1 span W, X and Y only.
+			{"5.1 at order 1", DesignTestSupport::FiveOne(), 1, 5, 3},
+		};
+		for (const FCase& Case : Cases)
+		{
+			const FDecoderDesign Epad =
+				Design(EDecoderMethod::Epad, Case.Order, Case.Speakers, EOrderWeighting::Basic, EGainNormalisation::None);
+			ASSERT_TRUE(Epad.IsValid()) << Case.What << ": " << Epad.Error;
+			Eigen::MatrixXd N3d = ToMatrix(Epad, true);
+			for (int Column = 0; Column < N3d.cols(); ++Column)
+			{
+				N3d.col(Column) /= std::sqrt(2.0 * static_cast<int>(std::sqrt(static_cast<double>(Column))) + 1.0);
+			}
+			const Eigen::MatrixXd Gram = Case.NumDirections * N3d.transpose() * N3d;
+			const Eigen::VectorXd Singular = Eigen::JacobiSVD<Eigen::MatrixXd>(Gram).singularValues();
+			ASSERT_EQ(Singular.size(), Epad.GetNumAmbiChannels());
+			for (int Index = 0; Index < Singular.size(); ++Index)
+			{
+				EXPECT_NEAR(Singular[Index], Index < Case.Rank ? 1.0 : 0.0, 1e-9) << Case.What << ", singular value " << Index;
+			}
+		}
+	}
+
+	// What truncation costs on 7.1 at order 3 with max-rE, on the horizon: against an independent
+	// implementation of the published method (5.1° mean, 19.0° largest error), within 0.5°.
+	TEST(Epad, TruncatedOnSevenOneAtOrderThreeMatchesAnIndependentImplementation)
+	{
+		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOne();
+		const FDecoderMetrics Epad =
+			MeasureDecoder(Design(EDecoderMethod::Epad, 3, Room, EOrderWeighting::MaxRe), Room, EMetricRegion::Horizon);
+		EXPECT_NEAR(Epad.EnergyVectorError.Mean, 5.1, 0.5);
+		EXPECT_NEAR(Epad.EnergyVectorError.Maximum, 19.0, 0.5);
+	}
+
 	// Not the sampling decoder there, but close: at most 5° of direction error and 0.5 dB of
 	// loudness spread over the whole sphere.
 	TEST(AllRad, OnATDesignItPointsRightAndSoundsEven)
@@ -181,8 +235,6 @@ namespace
 		};
 		const double NaN = std::nan("");
 		const FCase Cases[] = {
-			{"EPAD with too few speakers", EDecoderMethod::Epad, EOrderWeighting::MaxRe, 3, DesignTestSupport::SevenOneFour(),
-				"needs at least 16 speakers"},
 			{"AllRAD on a vertical plane", EDecoderMethod::AllRad, EOrderWeighting::MaxRe, 1,
 				{{0, 0, 0}, {1, 0, 60}, {4, 180, 60}, {5, 180, 0}, {9, 0, -60}, {10, 180, -60}}, "one plane"},
 			{"AllRAD with everything ahead", EDecoderMethod::AllRad, EOrderWeighting::Basic, 1,

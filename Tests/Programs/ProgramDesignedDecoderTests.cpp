@@ -93,7 +93,8 @@ namespace
 			NumRows += Line.rfind("| sampling |", 0) == 0 || Line.rfind("| allrad |", 0) == 0 || Line.rfind("| epad |", 0) == 0;
 		}
 		EXPECT_EQ(NumRows, 10) << Table;
-		EXPECT_NE(Table.find("| epad | max-re | — (EPAD at order 3 needs at least 16 speakers"), std::string::npos) << Table;
+		// Eleven speakers for 16 channels: EPAD truncated to the layout's rank.
+		EXPECT_NE(Table.find("| epad | max-re | 0.8"), std::string::npos) << Table;
 		EXPECT_NE(RunOk({"compare-decoders", "--layout", "7.1", "--order", "1"}).find("horizon"), std::string::npos);
 	}
 
@@ -101,19 +102,18 @@ namespace
 	{
 		RunOk({"plot", "--layout", "7.1.4", "--order", "3", "--decoder", "allrad", "-o", "allrad.svg"});
 		EXPECT_NE(ReadBytes(Path("allrad.svg")).find("<svg"), std::string::npos);
-		const FRunResult Epad = Run({"plot", "--layout", "7.1.4", "--order", "3", "--decoder", "epad", "-o", "epad.svg"});
-		EXPECT_EQ(Epad.ExitCode, 1);
-		EXPECT_NE(Epad.Err.find("needs at least 16 speakers"), std::string::npos) << Epad.Err;
+		const FRunResult AllRad = Run({"plot", "--layout", "stereo", "--order", "1", "--decoder", "allrad", "-o", "gap.svg"});
+		EXPECT_EQ(AllRad.ExitCode, 1);
+		EXPECT_NE(AllRad.Err.find("gap"), std::string::npos) << AllRad.Err;
 	}
 
 	TEST_F(SoundFieldProgramDesignedDecoder, DesignsThatCannotBeMadeAreRefused)
 	{
-		WriteField(3, 64);
-		const FRunResult Epad = Run({"decode", "field.wav", "-o", "out.wav", "--layout", "7.1.4", "--decoder", "epad"});
-		EXPECT_EQ(Epad.ExitCode, 1);
-		EXPECT_NE(Epad.Err.find("needs at least 16 speakers"), std::string::npos) << Epad.Err;
-
 		WriteField(1, 64);
+		const FRunResult AllRad = Run({"decode", "field.wav", "-o", "out.wav", "--layout", "stereo", "--decoder", "allrad"});
+		EXPECT_EQ(AllRad.ExitCode, 1);
+		EXPECT_NE(AllRad.Err.find("gap"), std::string::npos) << AllRad.Err;
+
 		const FRunResult Virtual = Run({"decode", "field.wav", "-o", "out.wav", "--layout", "7.1", "--decoder", "allrad",
 			"--path", "virtual-7.1"});
 		EXPECT_EQ(Virtual.ExitCode, 1);

@@ -36,7 +36,7 @@ namespace
 		{
 		case EDecoderMethod::Sampling: return DesignSampling(Request.Order, Weights, Directions, NumRows);
 		case EDecoderMethod::AllRad: return DesignAllRad(Request.Order, Weights, Directions, NumRows, OutError);
-		case EDecoderMethod::Epad: return DesignEpad(Request.Order, Weights, Directions, NumRows, OutError);
+		case EDecoderMethod::Epad: return DesignEpad(Request.Order, Weights, Directions, NumRows);
 		}
 		return {};
 	}

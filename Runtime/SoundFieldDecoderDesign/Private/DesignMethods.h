@@ -27,9 +27,10 @@ namespace DecoderDesign
 	// Zotter, Pomberger and Noisternig, "Energy-Preserving Ambisonic Decoding", Acta Acustica
 	// united with Acustica 98(1), 2012, section 3: with the speakers' N3D harmonics Y = U S Vᵀ,
 	// D = V Uᵀ / √L, over the singular values above 1e-9 of the largest only (the layout's
-	// rank), then weighted. Needs at least (Order + 1)² speakers.
+	// rank), then weighted. Fewer speakers than (Order + 1)² truncate the decoder to the rank
+	// they have.
 	Eigen::MatrixXd DesignEpad(int Order, const std::vector<double>& Weights,
-		const std::vector<FSpeakerDirection>& Directions, int NumRows, std::string& OutError);
+		const std::vector<FSpeakerDirection>& Directions, int NumRows);
 
 	// The module's own direct-decode rows for an unturned listener, computed as the module does
 	// (single precision, centre and low-frequency rows zero).

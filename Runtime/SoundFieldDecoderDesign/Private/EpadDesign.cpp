@@ -13,16 +13,10 @@ namespace DecoderDesign
 	}
 
 	Eigen::MatrixXd DesignEpad(int Order, const std::vector<double>& Weights,
-		const std::vector<FSpeakerDirection>& Directions, int NumRows, std::string& OutError)
+		const std::vector<FSpeakerDirection>& Directions, int NumRows)
 	{
 		const int NumChannels = NumAmbiChannels(Order);
 		const int NumSpeakers = static_cast<int>(Directions.size());
-		if (NumSpeakers < NumChannels)
-		{
-			OutError = "EPAD at order " + std::to_string(Order) + " needs at least " + std::to_string(NumChannels)
-				+ " speakers with a direction; the layout has " + std::to_string(NumSpeakers);
-			return {};
-		}
 		Eigen::MatrixXd Harmonics(NumChannels, NumSpeakers);
 		for (int Speaker = 0; Speaker < NumSpeakers; ++Speaker)
 		{
@@ -39,7 +33,9 @@ namespace DecoderDesign
 		{
 			++Rank;
 		}
-		// D = V Uᵀ over the kept singular vectors: N3D in, then SN3D columns (× √(2n + 1)).
+		// Fewer speakers than channels leave at most NumSpeakers singular values: the thin SVD
+		// then has only those, and the rest of the field maps to nothing: the truncation to the
+		// layout's rank of the paper above. D = V Uᵀ over the kept singular vectors: N3D in, then SN3D columns (× √(2n + 1)).
 		const Eigen::MatrixXd Decoder =
 			Svd.matrixV().leftCols(Rank) * Svd.matrixU().leftCols(Rank).transpose() / std::sqrt(static_cast<double>(NumSpeakers));
 		Eigen::MatrixXd Gains = Eigen::MatrixXd::Zero(NumRows, NumChannels);

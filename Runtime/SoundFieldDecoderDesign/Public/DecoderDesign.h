@@ -80,8 +80,7 @@ SOUNDFIELDDECODERDESIGN_API const char* GetGainNormalisationName(EGainNormalisat
 
 // The decoder of Request for Speakers. Bad input gives no gains and an Error: an order outside
 // 1 to 5, no speaker with a direction, a position that is not finite, two speakers in the same
-// direction, the module weighting with another method than sampling, fewer speakers than
-// (Order + 1)² for EPAD, and for AllRAD speakers that leave a gap even after imaginary speakers
+// direction, the module weighting with another method than sampling, and for AllRAD speakers that leave a gap even after imaginary speakers
 // at the poles (all in one plane, all to one side). The module weighting with no
 // normalisation gives, bit for bit, the matrix of the module's direct decode for an unturned
 // listener (centre and low-frequency rows zero).
