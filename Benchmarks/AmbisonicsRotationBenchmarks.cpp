@@ -12,8 +12,8 @@
 #include "AmbisonicsRotation.h"
 #include "BenchmarkSupport.h"
 #include "PlainReferences.h"
-#include "Rotation/RotationTurn.h"
-#include "Rotation/ZyzRotationColumns.h"
+#include "EveryOrderRotation/RotationTurn.h"
+#include "EveryOrderRotation/ZyzRotationColumns.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,8 +7,8 @@
 // that its bytes come from main memory: the copy, and the rotation kernel in place beside the
 // former loop.
 #include "BenchmarkSupport.h"
-#include "Rotation/FoaRotationMatrix.h"
-#include "Rotation/ListenerAngles.h"
+#include "FoaRotation/FoaRotationMatrix.h"
+#include "Listener/ListenerAngles.h"
 #include "PlainReferences.h"
 #include "SoundFieldDecoder.h"
 

@@ -7,12 +7,6 @@ namespace
 {
 	using FQuat = Vy::Math::TQuat<double>;
 
-	FQuat Multiply(const FQuat& A, const FQuat& B)
-	{
-		return FQuat(A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
-			A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z);
-	}
-
 	// A turn of Degrees about one axis (0 = X, 1 = Y, 2 = Z), right-handed.
 	FQuat AboutAxis(int Axis, double Degrees)
 	{

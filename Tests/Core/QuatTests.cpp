@@ -41,3 +41,33 @@ TEST(Quat, EulerIsRollPitchYawInDegrees)
 		EXPECT_NEAR(Euler.Z, Case.Yaw, 1e-9);
 	}
 }
+
+TEST(Quat, ProductTurnsByTheSecondThenTheFirst)
+{
+	// A quarter turn about z after a quarter turn about x: (1 + i)(1 + k)/2 = (1 + i − j + k)/2.
+	const auto Product = Vy::Math::Multiply(AxisAngle(0, 0, 1, 90), AxisAngle(1, 0, 0, 90));
+	EXPECT_NEAR(Product.X, 0.5, 1e-15);
+	EXPECT_NEAR(Product.Y, 0.5, 1e-15);
+	EXPECT_NEAR(Product.Z, 0.5, 1e-15);
+	EXPECT_NEAR(Product.W, 0.5, 1e-15);
+	const auto Other = Vy::Math::Multiply(AxisAngle(1, 0, 0, 90), AxisAngle(0, 0, 1, 90));
+	EXPECT_NEAR(Other.Y, -0.5, 1e-15);
+}
+
+TEST(Quat, SlerpTurnsAtConstantSpeedTheShorterWay)
+{
+	const Vy::Math::TQuat<double> Identity;
+	const auto Quarter = AxisAngle(0, 0, 1, 90);
+	const struct { double Fraction, Degrees; } Cases[] = {{0.0, 0.0}, {0.25, 22.5}, {0.5, 45.0}, {1.0, 90.0}};
+	for (const auto& Case : Cases)
+	{
+		const auto Expected = AxisAngle(0, 0, 1, Case.Degrees);
+		// The negated end is the same rotation: the shorter arc is taken either way.
+		for (const auto& End : {Quarter, Vy::Math::TQuat<double>(-Quarter.X, -Quarter.Y, -Quarter.Z, -Quarter.W)})
+		{
+			const auto Got = Vy::Math::Slerp(Identity, End, Case.Fraction);
+			EXPECT_NEAR(Got.Z, Expected.Z, 1e-15) << Case.Fraction;
+			EXPECT_NEAR(Got.W, Expected.W, 1e-15) << Case.Fraction;
+		}
+	}
+}

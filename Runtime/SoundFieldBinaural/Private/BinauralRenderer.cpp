@@ -15,28 +15,6 @@ namespace
 	{
 		return FQuat(-Q.X, -Q.Y, -Q.Z, Q.W);
 	}
-
-	// Spherical linear interpolation along the shorter arc (Shoemake, "Animating rotation with
-	// quaternion curves", SIGGRAPH 1985), for the orientations at the partition boundaries.
-	FQuat Slerp(const FQuat& From, FQuat To, double Fraction)
-	{
-		double Dot = From.X * To.X + From.Y * To.Y + From.Z * To.Z + From.W * To.W;
-		if (Dot < 0.0)
-		{
-			To = FQuat(-To.X, -To.Y, -To.Z, -To.W);
-			Dot = -Dot;
-		}
-		double FromWeight = 1.0 - Fraction;
-		double ToWeight = Fraction;
-		if (Dot < 0.9999)
-		{
-			const double Angle = std::acos(Dot);
-			FromWeight = std::sin(FromWeight * Angle) / std::sin(Angle);
-			ToWeight = std::sin(ToWeight * Angle) / std::sin(Angle);
-		}
-		return FQuat(FromWeight * From.X + ToWeight * To.X, FromWeight * From.Y + ToWeight * To.Y,
-			FromWeight * From.Z + ToWeight * To.Z, FromWeight * From.W + ToWeight * To.W);
-	}
 }
 
 struct FBinauralRenderer::FState
@@ -151,9 +129,9 @@ void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int
 	for (int32 Done = 0; Done < NumFrames; Done += PartitionFrames)
 	{
 		const int32 Count = std::min(PartitionFrames, NumFrames - Done);
-		const FQuat Start = Slerp(State->Head, State->NextHead, static_cast<double>(Done) / NumFrames);
+		const FQuat Start = Vy::Math::Slerp(State->Head, State->NextHead, static_cast<double>(Done) / NumFrames);
 		const FQuat End = Done + Count == NumFrames ? State->NextHead
-			: Slerp(State->Head, State->NextHead, static_cast<double>(Done + Count) / NumFrames);
+			: Vy::Math::Slerp(State->Head, State->NextHead, static_cast<double>(Done + Count) / NumFrames);
 		State->Rotator.Rotate(InAmbisonics + static_cast<std::size_t>(Done) * NumChannels, Count * NumChannels,
 			State->Rotated.data(), static_cast<int32>(State->Rotated.size()), NumChannels, Conjugate(Start), Conjugate(End));
 		State->Feed(State->Rotated.data(), OutStereo + 2 * static_cast<std::size_t>(Done), Count);

@@ -1,45 +1,36 @@
 #include "DesignMethods.h"
 #include "RealHarmonics.h"
-#include "SphericalHarmonicCalculator.h"
+
+#include "AmbisonicsFormat.h"
 
 #include <cmath>
 
 namespace DecoderDesign
 {
-	namespace
-	{
-		constexpr int32 FrontCentreChannel = 2;
-		constexpr float DegreesToRadians = 0.017453292f;
-		constexpr double HalfPiSingle = 1.5707963705062866;
-	}
-
 	Eigen::MatrixXd DesignModuleRows(int Order, const std::vector<FDesignSpeaker>& Speakers)
 	{
 		const int NumRows = static_cast<int>(Speakers.size());
 		const int NumChannels = NumAmbiChannels(Order);
 		Eigen::MatrixXd Gains = Eigen::MatrixXd::Zero(NumRows, NumChannels);
 		// The unturned listener's angles: azimuth 0 and the polar angle acos(0) of the forward
-		// vector, in double; the rows then follow the direct decode's order of operations.
-		const double ListenerAzimuth = 0.0;
-		const double ListenerPolarAngle = std::acos(0.0);
+		// vector, in double; the rows then are the direct decode's.
+		const SoundFieldRendering::FListenerAngles Listener{0.0, std::acos(0.0)};
 		const float RowScale = std::sqrt(1.0f / static_cast<float>(NumRows));
 		float Row[MaxAmbiChannels];
 		for (int Index = 0; Index < NumRows; ++Index)
 		{
 			const FDesignSpeaker& Speaker = Speakers[Index];
-			if (Speaker.Channel == FrontCentreChannel || Speaker.Channel == LowFrequencyChannel)
+			if (Speaker.Channel == SoundFieldRendering::FrontCentreChannelId
+				|| Speaker.Channel == SoundFieldRendering::LowFrequencyChannelId)
 			{
 				continue;
 			}
-			const float Azimuth = static_cast<float>(Speaker.Azimuth);
-			const float Elevation = static_cast<float>(Speaker.Elevation);
-			const float AzimuthArg = static_cast<float>((-ListenerAzimuth) - static_cast<double>(Azimuth * DegreesToRadians));
-			const float ElevationArg = static_cast<float>(
-				(HalfPiSingle - ListenerPolarAngle) + static_cast<double>(Elevation * DegreesToRadians));
-			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, Row);
+			const FSpeakerPositionInfo Position{
+				Speaker.Channel, static_cast<float>(Speaker.Azimuth), static_cast<float>(Speaker.Elevation), 1.0f};
+			SoundFieldRendering::WriteSpeakerGainRow(Listener, Position, Order, RowScale, NumChannels, Row);
 			for (int Channel = 0; Channel < NumChannels; ++Channel)
 			{
-				Gains(Index, Channel) = Row[Channel] * RowScale;
+				Gains(Index, Channel) = Row[Channel];
 			}
 		}
 		return Gains;

@@ -43,4 +43,36 @@ namespace Vy::Math
 
 	template <typename T>
 	inline const TQuat<T> TQuat<T>::Identity{T(0), T(0), T(0), T(1)};
+
+	// A ⊗ B, the Hamilton product: the rotation B, then A.
+	template <typename T>
+	TQuat<T> Multiply(const TQuat<T>& A, const TQuat<T>& B)
+	{
+		return TQuat<T>(A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
+			A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z);
+	}
+
+	// Spherical linear interpolation from From (Fraction 0) to To (Fraction 1) along the shorter
+	// arc (Shoemake, "Animating rotation with quaternion curves", SIGGRAPH 1985); within a dot
+	// product of 0.9999 the weights are linear. Not normalised.
+	template <typename T>
+	TQuat<T> Slerp(const TQuat<T>& From, TQuat<T> To, T Fraction)
+	{
+		T Dot = From.X * To.X + From.Y * To.Y + From.Z * To.Z + From.W * To.W;
+		if (Dot < T(0))
+		{
+			To = TQuat<T>(-To.X, -To.Y, -To.Z, -To.W);
+			Dot = -Dot;
+		}
+		T FromWeight = T(1) - Fraction;
+		T ToWeight = Fraction;
+		if (Dot < T(0.9999))
+		{
+			const T Angle = std::acos(Dot);
+			FromWeight = std::sin(FromWeight * Angle) / std::sin(Angle);
+			ToWeight = std::sin(ToWeight * Angle) / std::sin(Angle);
+		}
+		return TQuat<T>(FromWeight * From.X + ToWeight * To.X, FromWeight * From.Y + ToWeight * To.Y,
+			FromWeight * From.Z + ToWeight * To.Z, FromWeight * From.W + ToWeight * To.W);
+	}
 }

@@ -3,9 +3,9 @@
 #include "AmbisonicsFormat.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
+#include "Listener/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/ListenerAngles.h"
-#include "SphericalHarmonics/SpeakerGainRow.h"
+#include "ZeroFill.h"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,9 @@
 
 #include "AmbisonicsFormat.h"
 #include "Encoder/EncodeMix.h"
+#include "Listener/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/ListenerAngles.h"
-#include "SphericalHarmonics/SpeakerGainRow.h"
+#include "ZeroFill.h"
 
 #include <cmath>
 #include <limits>

@@ -18,9 +18,9 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 
 #include "SevenOneKernel.inl"
 
-#include "RotationKernel.inl"
+#include "FoaRotationKernel.inl"
 
-#include "AmbisonicsRotationKernel.inl"
+#include "EveryOrderRotationKernel.inl"
 	}
 
 	const FKernelTable Table = {

@@ -52,17 +52,17 @@ namespace SoundFieldRendering
 		void (*FoaRotateGliding)(int32 NumFrames, const double* Start, const double* Step, const float* In, float* Out);
 
 		// Rotation of NumFrames frames of order Order (0 to 5) by block matrices of floats
-		// (AmbisonicsRotationKernel.inl): each sample its degree's products summed in ascending
+		// (EveryOrderRotationKernel.inl): each sample its degree's products summed in ascending
 		// channel in single precision, never fused; channel 0 copied. Out is In or does not
 		// overlap it.
 		void (*AmbisonicsRotate)(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
 
-		// The block product Out = Left · Right of degrees 0 to Order (AmbisonicsRotationKernel.inl),
+		// The block product Out = Left · Right of degrees 0 to Order (EveryOrderRotationKernel.inl),
 		// blocks column after column: each column of Out's block the rotation of Right's column by
 		// Left's block, as AmbisonicsRotate rotates a frame. Out overlaps neither.
 		void (*AmbisonicsMultiply)(int32 Order, const float* Left, const float* Right, float* Out);
 
-		// The turns about z that the rotation matrices are built with (AmbisonicsRotationKernel.inl):
+		// The turns about z that the rotation matrices are built with (EveryOrderRotationKernel.inl):
 		// Out ← X · In mixing each column's rows m and −m by per-row factors, In given also with
 		// its rows in reverse; Out ← In · X mixing columns n and −n. Elementwise products and sums
 		// in single precision, never fused.

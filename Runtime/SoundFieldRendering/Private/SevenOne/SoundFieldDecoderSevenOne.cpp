@@ -5,8 +5,9 @@
 #include "DSP/ChannelDownmix.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
+#include "Listener/ListenerAngles.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/ListenerAngles.h"
+#include "ZeroFill.h"
 
 #include <cmath>
 #include <cstring>

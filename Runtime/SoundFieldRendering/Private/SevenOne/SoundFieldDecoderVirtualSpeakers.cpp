@@ -4,7 +4,7 @@
 #include "AudioMixerDevice.h"
 #include "Engine.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/ListenerAngles.h"
+#include "Listener/ListenerAngles.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "SphericalHarmonics/SpeakerGainRow.h"
+#include "AmbisonicsFormat.h"
 
 #include "SphericalHarmonicCalculator.h"
 

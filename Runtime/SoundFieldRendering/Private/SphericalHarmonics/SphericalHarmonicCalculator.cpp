@@ -1,8 +1,8 @@
 #include "SphericalHarmonicCalculator.h"
 
 #include "Misc/AssertionMacros.h"
-#include "Rotation/FoaRotationMatrix.h"
-#include "Rotation/ListenerAngles.h"
+#include "FoaRotation/FoaRotationMatrix.h"
+#include "Listener/ListenerAngles.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Rotation/RotationQuaternion.h"
+#include "EveryOrderRotation/RotationQuaternion.h"
 
 #include "Misc/AssertionMacros.h"
 
@@ -35,11 +35,5 @@ namespace SoundFieldRendering
 			OutUnit = FQuat(Rotation.X / Length, Rotation.Y / Length, Rotation.Z / Length, Rotation.W / Length);
 		}
 		return bUnit;
-	}
-
-	FQuat Multiply(const FQuat& A, const FQuat& B)
-	{
-		return FQuat(A.W * B.X + A.X * B.W + A.Y * B.Z - A.Z * B.Y, A.W * B.Y - A.X * B.Z + A.Y * B.W + A.Z * B.X,
-			A.W * B.Z + A.X * B.Y - A.Y * B.X + A.Z * B.W, A.W * B.W - A.X * B.X - A.Y * B.Y - A.Z * B.Z);
 	}
 }

@@ -1,4 +1,4 @@
-#include "Rotation/RotationColumns.h"
+#include "EveryOrderRotation/RotationColumns.h"
 
 #include "AmbisonicsRotation.h"
 

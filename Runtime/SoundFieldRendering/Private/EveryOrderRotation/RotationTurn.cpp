@@ -1,6 +1,6 @@
-#include "Rotation/RotationTurn.h"
+#include "EveryOrderRotation/RotationTurn.h"
 
-#include "Rotation/RotationQuaternion.h"
+#include "EveryOrderRotation/RotationQuaternion.h"
 
 #include <cmath>
 

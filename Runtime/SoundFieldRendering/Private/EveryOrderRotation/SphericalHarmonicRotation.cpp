@@ -1,4 +1,4 @@
-#include "Rotation/SphericalHarmonicRotation.h"
+#include "EveryOrderRotation/SphericalHarmonicRotation.h"
 
 #include "AmbisonicsRotation.h"
 

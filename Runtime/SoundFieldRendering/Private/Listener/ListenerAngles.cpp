@@ -1,4 +1,4 @@
-#include "Rotation/ListenerAngles.h"
+#include "Listener/ListenerAngles.h"
 
 #include "GenericPlatform/GenericPlatformMath.h"
 

@@ -1,4 +1,4 @@
-// Orientations handed to the rotations: checked, normalised, composed.
+// Orientations handed to the rotations: checked and normalised.
 #pragma once
 
 #include "Math/Quat.h"
@@ -13,7 +13,4 @@ namespace SoundFieldRendering
 	// identity. Reports "IsUnitQuaternion(Rotation)" and returns false when Q is not a unit
 	// quaternion.
 	bool ToUnitQuaternion(const Vy::Math::TQuat<double>& Rotation, Vy::Math::TQuat<double>& OutUnit);
-
-	// A ⊗ B: the rotation B, then A.
-	Vy::Math::TQuat<double> Multiply(const Vy::Math::TQuat<double>& A, const Vy::Math::TQuat<double>& B);
 }

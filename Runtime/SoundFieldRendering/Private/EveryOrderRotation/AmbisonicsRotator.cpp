@@ -5,9 +5,9 @@
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/RotationQuaternion.h"
-#include "Rotation/RotationTurn.h"
-#include "Rotation/ZyzRotationColumns.h"
+#include "EveryOrderRotation/RotationQuaternion.h"
+#include "EveryOrderRotation/RotationTurn.h"
+#include "EveryOrderRotation/ZyzRotationColumns.h"
 
 #include <numbers>
 

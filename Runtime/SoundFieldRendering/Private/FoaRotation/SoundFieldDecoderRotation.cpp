@@ -4,8 +4,8 @@
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
 #include "Misc/AssertionMacros.h"
-#include "Rotation/FoaRotationMatrix.h"
-#include "Rotation/ListenerAngles.h"
+#include "FoaRotation/FoaRotationMatrix.h"
+#include "Listener/ListenerAngles.h"
 
 #include <cmath>
 

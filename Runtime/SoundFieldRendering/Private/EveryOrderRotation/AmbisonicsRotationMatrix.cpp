@@ -1,8 +1,8 @@
 #include "AmbisonicsRotation.h"
 
 #include "Misc/AssertionMacros.h"
-#include "Rotation/RotationQuaternion.h"
-#include "Rotation/SphericalHarmonicRotation.h"
+#include "EveryOrderRotation/RotationQuaternion.h"
+#include "EveryOrderRotation/SphericalHarmonicRotation.h"
 
 using namespace SoundFieldRendering;
 

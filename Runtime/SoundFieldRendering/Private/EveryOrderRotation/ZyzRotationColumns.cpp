@@ -1,10 +1,10 @@
-#include "Rotation/ZyzRotationColumns.h"
+#include "EveryOrderRotation/ZyzRotationColumns.h"
 
 #include "AmbisonicsRotation.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Rotation/RotationColumns.h"
-#include "Rotation/SphericalHarmonicRotation.h"
+#include "EveryOrderRotation/RotationColumns.h"
+#include "EveryOrderRotation/SphericalHarmonicRotation.h"
 
 #include <algorithm>
 #include <cmath>
