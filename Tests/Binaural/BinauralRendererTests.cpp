@@ -142,6 +142,33 @@ namespace
 		EXPECT_TRUE(Renderer.SwapFilters(RandomFilters(3, 256, 2)));
 	}
 
+	FBinauralFilters WithTap(FBinauralFilters Filters, std::size_t Index, float Value)
+	{
+		Filters.Taps[Index] = Value;
+		return Filters;
+	}
+
+	TEST(BinauralRenderer, NonFiniteFiltersAreRefusedAndTheRendererGoesOnAsItWas)
+	{
+		const FBinauralFilters Filters = RandomFilters(2, 200, 7);
+		const std::vector<float> Input = RandomSignal(9 * 1024, 8);
+		FBinauralRenderer Untouched;
+		FBinauralRenderer Refusing;
+		std::string Error;
+		ASSERT_TRUE(Untouched.Prepare(Filters, 64, Error));
+		ASSERT_TRUE(Refusing.Prepare(Filters, 64, Error));
+		const std::vector<float> Head(Input.begin(), Input.begin() + 9 * 500);
+		const std::vector<float> Tail(Input.begin() + 9 * 500, Input.end());
+		EXPECT_EQ(Render(Refusing, Head, {100}), Render(Untouched, Head, {100}));
+		const FBinauralFilters Other = RandomFilters(2, 200, 9);
+		EXPECT_FALSE(Refusing.SwapFilters(WithTap(Other, 5, std::nanf(""))));
+		EXPECT_FALSE(Refusing.SwapFilters(WithTap(Other, Other.Taps.size() - 1, INFINITY)));
+		EXPECT_FALSE(Refusing.SwapFilters(WithTap(Other, 300, -INFINITY)));
+		const std::vector<float> Expected = Render(Untouched, Tail, {100});
+		EXPECT_EQ(Render(Refusing, Tail, {100}), Expected);
+		EXPECT_TRUE(std::all_of(Expected.begin(), Expected.end(), [](float Value) { return std::isfinite(Value); }));
+	}
+
 	TEST(BinauralRenderer, ResetForgetsThePast)
 	{
 		const FBinauralFilters Filters = RandomFilters(1, 100, 4);
@@ -209,6 +236,8 @@ namespace
 			{"order 6", WithOrder(6), 64},
 			{"no taps", NoTaps, 64},
 			{"fewer taps than the order needs", Truncated, 64},
+			{"a tap not a number", WithTap(RandomFilters(1, 32, 1), 17, std::nanf("")), 64},
+			{"an infinite tap", WithTap(RandomFilters(1, 32, 1), 255, INFINITY), 64},
 			{"partition 0", RandomFilters(1, 32, 1), 0},
 			{"partition 14", RandomFilters(1, 32, 1), 14},
 			{"odd partition", RandomFilters(1, 32, 1), 65},
@@ -231,6 +260,6 @@ namespace
 			EXPECT_FALSE(Renderer.SwapFilters(RandomFilters(1, 32, 3))) << Case.What;
 			++Ran;
 		}
-		EXPECT_EQ(Ran, 9);
+		EXPECT_EQ(Ran, 11);
 	}
 }

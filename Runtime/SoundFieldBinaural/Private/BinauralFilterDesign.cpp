@@ -26,6 +26,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -36,6 +38,26 @@ namespace
 		OutFilters = FBinauralFilters();
 		OutError = "binaural design: " + Reason;
 		return false;
+	}
+
+	// Directions closer than about 0.01° count as one: their unit vectors rounded to 1e-4.
+	int32 CountDistinctDirections(const FHrtfSet& Set)
+	{
+		std::set<std::tuple<long, long, long>> Seen;
+		for (const FHrtfDirection& Direction : Set.Directions)
+		{
+			const double Azimuth = Direction.Azimuth * std::numbers::pi / 180.0;
+			const double Elevation = Direction.Elevation * std::numbers::pi / 180.0;
+			const auto Round = [](double Value) { return std::lround(Value * 1.0e4); };
+			Seen.emplace(Round(std::cos(Elevation) * std::cos(Azimuth)), Round(std::cos(Elevation) * std::sin(Azimuth)),
+				Round(std::sin(Elevation)));
+		}
+		return static_cast<int32>(Seen.size());
+	}
+
+	bool AreFinite(const std::vector<float>& Values)
+	{
+		return std::all_of(Values.begin(), Values.end(), [](float Value) { return std::isfinite(Value); });
 	}
 
 	// Gains as the module's encoder computes them: single-precision angles in radians.
@@ -115,6 +137,24 @@ bool DesignBinauralFilters(
 	{
 		return Fail("the HRTF set is empty", OutFilters, OutError);
 	}
+	for (int32 Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
+	{
+		if (!std::isfinite(Set.Directions[Direction].Azimuth) || !std::isfinite(Set.Directions[Direction].Elevation))
+		{
+			return Fail("direction " + std::to_string(Direction) + " of the HRTF set is not finite", OutFilters, OutError);
+		}
+	}
+	if (!AreFinite(Set.Taps))
+	{
+		return Fail("the HRTF set has taps that are not finite", OutFilters, OutError);
+	}
+	const int32 NumDistinct = CountDistinctDirections(Set);
+	const int32 NumChannels = (Options.Order + 1) * (Options.Order + 1);
+	if (NumDistinct < NumChannels)
+	{
+		return Fail("the HRTF set has " + std::to_string(NumDistinct) + " distinct direction" + (NumDistinct == 1 ? "" : "s")
+			+ "; order " + std::to_string(Options.Order) + " needs at least " + std::to_string(NumChannels), OutFilters, OutError);
+	}
 	if (!(Options.CutoffHz >= 0.0f) || !std::isfinite(Options.CutoffHz))
 	{
 		return Fail("the cutoff must be a frequency of 0 Hz or more", OutFilters, OutError);
@@ -133,7 +173,6 @@ bool DesignBinauralFilters(
 	// this length, and the second half is where the magnitude fit's spread lands.
 	const int32 FftSize = 2 * static_cast<int32>(std::bit_ceil(static_cast<uint32>(std::max(NumTaps, Set.NumTaps))));
 	const int32 NumBins = FftSize / 2 + 1;
-	const int32 NumChannels = (Options.Order + 1) * (Options.Order + 1);
 	FRealFft Fft;
 	Fft.Prepare(FftSize);
 
@@ -196,6 +235,11 @@ bool DesignBinauralFilters(
 				Filter[Tap] = Response[Tap] * Fade / static_cast<float>(FftSize);
 			}
 		}
+	}
+	if (!AreFinite(Filters.Taps))
+	{
+		// Finite taps near the largest float overflow in the transforms.
+		return Fail("the fitted filters are not finite numbers: the set's taps are too large", OutFilters, OutError);
 	}
 	OutFilters = std::move(Filters);
 	OutError.clear();

@@ -9,6 +9,14 @@
 
 namespace
 {
+	// The filters' shape for their own order, and every tap a finite number.
+	bool AreWellFormed(const FBinauralFilters& Filters)
+	{
+		return Filters.Order >= 1 && Filters.Order <= 5 && Filters.NumTaps >= 1 && Filters.SampleRate > 0
+			&& Filters.Taps.size() == static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps
+			&& std::all_of(Filters.Taps.begin(), Filters.Taps.end(), [](float Tap) { return std::isfinite(Tap); });
+	}
+
 	using FQuat = Vy::Math::TQuat<double>;
 
 	FQuat Conjugate(const FQuat& Q)
@@ -39,10 +47,9 @@ FBinauralRenderer::~FBinauralRenderer() = default;
 bool FBinauralRenderer::Prepare(const FBinauralFilters& Filters, int32 PartitionFrames, std::string& OutError)
 {
 	State.reset();
-	if (Filters.Order < 1 || Filters.Order > 5 || Filters.NumTaps < 1 || Filters.SampleRate <= 0
-		|| Filters.Taps.size() != static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps)
+	if (!AreWellFormed(Filters))
 	{
-		OutError = "binaural renderer: the filters are empty or malformed";
+		OutError = "binaural renderer: the filters are empty, malformed or not finite";
 		return false;
 	}
 	auto NewState = std::make_unique<FState>();
@@ -85,9 +92,8 @@ int32 FBinauralRenderer::GetLatencyFrames() const
 
 bool FBinauralRenderer::SwapFilters(const FBinauralFilters& Filters)
 {
-	if (!State || Filters.Order != State->Order || Filters.SampleRate != State->SampleRate || Filters.NumTaps < 1
-		|| Filters.NumTaps > State->Convolver.GetMaxTaps()
-		|| Filters.Taps.size() != static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps)
+	if (!State || !AreWellFormed(Filters) || Filters.Order != State->Order || Filters.SampleRate != State->SampleRate
+		|| Filters.NumTaps > State->Convolver.GetMaxTaps())
 	{
 		return false;
 	}

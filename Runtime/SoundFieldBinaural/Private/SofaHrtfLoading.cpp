@@ -4,12 +4,16 @@
 
 #include <mysofa.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -22,8 +26,6 @@ namespace
 	// Rates the resampler is asked to reach or start from.
 	constexpr double LowestRate = 8000.0;
 	constexpr double HighestRate = 384000.0;
-	// Longer responses than this are not head-related: a room or a corrupt header.
-	constexpr unsigned LongestResponseSeconds = 1;
 
 	std::string DescribeError(int Error)
 	{
@@ -60,157 +62,226 @@ namespace
 		return false;
 	}
 
+	std::string FormatNumber(double Value)
+	{
+		char Text[32];
+		std::snprintf(Text, sizeof(Text), "%.6g", Value);
+		return Text;
+	}
+
 	bool IsUsableRate(double Rate)
 	{
 		return std::isfinite(Rate) && Rate >= LowestRate && Rate <= HighestRate;
 	}
 
-	// The delay of direction M at receiver R in whole samples, from a delay array of shape
-	// I×R or M×R (libmysofa's check admits no other).
-	int32 GetDelaySamples(const MYSOFA_HRTF& Hrtf, unsigned Measurement, unsigned Receiver)
+	// The delay of direction M at receiver R in samples as the file stores it, from a delay
+	// array of shape I×R or M×R (libmysofa's check admits no other).
+	float GetStoredDelay(const MYSOFA_HRTF& Hrtf, unsigned Measurement, unsigned Receiver)
 	{
 		const MYSOFA_ARRAY& Delay = Hrtf.DataDelay;
 		if (Delay.values == nullptr || Delay.elements == 0)
 		{
-			return 0;
+			return 0.0f;
 		}
-		const unsigned Index = Delay.elements == Hrtf.R ? Receiver : Measurement * Hrtf.R + Receiver;
-		return Index < Delay.elements ? static_cast<int32>(std::lround(Delay.values[Index])) : 0;
+		const std::size_t Index = Delay.elements == Hrtf.R ? Receiver : static_cast<std::size_t>(Measurement) * Hrtf.R + Receiver;
+		return Index < Delay.elements ? Delay.values[Index] : 0.0f;
+	}
+
+	// Delays that passed the check, in whole samples.
+	unsigned GetDelaySamples(const MYSOFA_HRTF& Hrtf, unsigned Measurement, unsigned Receiver)
+	{
+		return static_cast<unsigned>(std::lround(GetStoredDelay(Hrtf, Measurement, Receiver)));
+	}
+
+	std::string DescribeSize(double Bytes)
+	{
+		return FormatNumber(std::ceil(Bytes / (1 << 20))) + " MiB";
+	}
+
+	bool ConvertChecked(FSofaPointer Hrtf, const std::string& What, int32 SampleRate, std::size_t FileBytes,
+		FHrtfSet& OutSet, std::string& OutError)
+	{
+		if (!IsUsableRate(SampleRate))
+		{
+			return Fail(What, "cannot be resampled to " + std::to_string(SampleRate) + " Hz", OutSet, OutError);
+		}
+		if (Hrtf->R != 2)
+		{
+			return Fail(What, "has " + std::to_string(Hrtf->R) + " receivers, a binaural set needs 2", OutSet, OutError);
+		}
+		if (Hrtf->C != 3)
+		{
+			return Fail(What, "has source positions of " + std::to_string(Hrtf->C) + " coordinates, not 3", OutSet, OutError);
+		}
+		if (Hrtf->M == 0 || Hrtf->SourcePosition.values == nullptr || Hrtf->SourcePosition.elements < static_cast<std::size_t>(Hrtf->M) * Hrtf->C)
+		{
+			return Fail(What, "has no source positions", OutSet, OutError);
+		}
+		const int Checked = mysofa_check(Hrtf.get());
+		if (Checked != MYSOFA_OK)
+		{
+			return Fail(What, DescribeError(Checked), OutSet, OutError);
+		}
+		const std::size_t NumFileTaps = static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N;
+		if (Hrtf->N == 0 || Hrtf->DataIR.values == nullptr || Hrtf->DataIR.elements < NumFileTaps)
+		{
+			return Fail(What, "has no impulse responses", OutSet, OutError);
+		}
+		const double FileRate = Hrtf->DataSamplingRate.elements > 0 ? Hrtf->DataSamplingRate.values[0] : 0.0;
+		if (!IsUsableRate(FileRate))
+		{
+			return Fail(What, "has a sample rate of " + FormatNumber(FileRate) + " Hz, which cannot be resampled", OutSet,
+				OutError);
+		}
+		const double LongestTaps = std::floor(FileRate * MaxHrtfResponseSeconds);
+		if (Hrtf->N > LongestTaps)
+		{
+			return Fail(What, "has responses of " + std::to_string(Hrtf->N) + " taps; at " + FormatNumber(FileRate)
+				+ " Hz a head-related response is at most " + FormatNumber(LongestTaps) + " taps ("
+				+ FormatNumber(MaxHrtfResponseSeconds * 1000.0) + " ms) long", OutSet, OutError);
+		}
+		const double LongestDelay = LongestTaps - Hrtf->N;
+		unsigned Delay = 0;
+		for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
+		{
+			for (unsigned Receiver = 0; Receiver < 2; ++Receiver)
+			{
+				const float Stored = GetStoredDelay(*Hrtf, Measurement, Receiver);
+				if (!(Stored >= 0.0f && Stored <= LongestDelay))
+				{
+					return Fail(What, "has a delay of " + FormatNumber(Stored) + " samples (direction " + std::to_string(Measurement)
+						+ ", receiver " + std::to_string(Receiver) + "); delays must be finite, 0 or more and at most "
+						+ FormatNumber(LongestDelay) + " samples, so that delay and response fit in "
+						+ FormatNumber(MaxHrtfResponseSeconds * 1000.0) + " ms", OutSet, OutError);
+				}
+				Delay = std::max(Delay, GetDelaySamples(*Hrtf, Measurement, Receiver));
+			}
+		}
+
+		// Every array the conversion builds, the delayed responses and the resampled ones, is
+		// held against the budget before it is allocated.
+		const unsigned FileTaps = Hrtf->N + Delay;
+		const double Ratio = SampleRate / FileRate;
+		const double LargestBytes = static_cast<double>(Hrtf->M) * 2 * FileTaps * std::max(1.0, Ratio) * sizeof(float);
+		const double BudgetBytes = static_cast<double>(GetSofaMemoryBudget(FileBytes));
+		if (LargestBytes > BudgetBytes)
+		{
+			return Fail(What, "would take " + DescribeSize(LargestBytes) + " for " + std::to_string(Hrtf->M) + " directions of "
+				+ std::to_string(FileTaps) + " taps at " + std::to_string(SampleRate) + " Hz; a file of "
+				+ std::to_string(FileBytes) + " bytes may take at most " + DescribeSize(BudgetBytes), OutSet, OutError);
+		}
+		const std::size_t NumNonFinite = static_cast<std::size_t>(
+			std::count_if(Hrtf->DataIR.values, Hrtf->DataIR.values + NumFileTaps, [](float Tap) { return !std::isfinite(Tap); }));
+		if (NumNonFinite > 0)
+		{
+			return Fail(What, "has " + std::to_string(NumNonFinite) + " of " + std::to_string(NumFileTaps)
+				+ " taps that are not finite numbers: its data could not be read whole, or it holds no numbers there",
+				OutSet, OutError);
+		}
+
+		// Delays are applied before resampling, in whole samples of the file's rate.
+		if (Delay > 0)
+		{
+			// libmysofa resamples its own arrays (and frees them with free()): hand it the delayed
+			// responses.
+			const std::size_t NumDelayed = static_cast<std::size_t>(Hrtf->M) * 2 * FileTaps;
+			float* Delayed = static_cast<float*>(std::calloc(NumDelayed, sizeof(float)));
+			if (Delayed == nullptr)
+			{
+				return Fail(What, DescribeError(MYSOFA_NO_MEMORY), OutSet, OutError);
+			}
+			for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
+			{
+				for (unsigned Receiver = 0; Receiver < 2; ++Receiver)
+				{
+					const std::size_t Response = static_cast<std::size_t>(Measurement) * 2 + Receiver;
+					const float* Source = Hrtf->DataIR.values + Response * Hrtf->N;
+					std::copy(Source, Source + Hrtf->N, Delayed + Response * FileTaps + GetDelaySamples(*Hrtf, Measurement, Receiver));
+				}
+			}
+			std::free(Hrtf->DataIR.values);
+			Hrtf->DataIR.values = Delayed;
+			Hrtf->DataIR.elements = static_cast<unsigned>(NumDelayed);
+			Hrtf->N = FileTaps;
+			std::fill(Hrtf->DataDelay.values, Hrtf->DataDelay.values + Hrtf->DataDelay.elements, 0.0f);
+		}
+		if (FileRate != SampleRate)
+		{
+			const int Resampled = mysofa_resample(Hrtf.get(), static_cast<float>(SampleRate));
+			if (Resampled != MYSOFA_OK)
+			{
+				return Fail(What, "cannot be resampled to " + std::to_string(SampleRate) + " Hz", OutSet, OutError);
+			}
+			// The resampler keeps the samples' amplitude; a filter keeps its gain with the taps
+			// scaled by the ratio of the rates.
+			const float Scale = static_cast<float>(FileRate / SampleRate);
+			for (std::size_t Index = 0; Index < static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N; ++Index)
+			{
+				Hrtf->DataIR.values[Index] *= Scale;
+			}
+		}
+		mysofa_tospherical(Hrtf.get());
+		FHrtfSet Set;
+		Set.SampleRate = SampleRate;
+		Set.NumTaps = static_cast<int32>(Hrtf->N);
+		Set.Directions.resize(Hrtf->M);
+		for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
+		{
+			const float* Position = Hrtf->SourcePosition.values + static_cast<std::size_t>(Measurement) * Hrtf->C;
+			if (!std::isfinite(Position[0]) || !std::isfinite(Position[1]))
+			{
+				return Fail(What, "has source positions that are not finite", OutSet, OutError);
+			}
+			Set.Directions[Measurement] = FHrtfDirection{Position[0], Position[1]};
+		}
+		Set.Taps.assign(Hrtf->DataIR.values, Hrtf->DataIR.values + static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N);
+		OutSet = std::move(Set);
+		OutError.clear();
+		return true;
 	}
 }
 
-bool ConvertSofaHrtf(MYSOFA_HRTF* InHrtf, int Error, const std::string& What, int32 SampleRate, FHrtfSet& OutSet,
-	std::string& OutError)
+std::size_t GetSofaMemoryBudget(std::size_t FileBytes)
+{
+	constexpr std::size_t FileMultiple = 32;
+	constexpr std::size_t FloorBytes = std::size_t(64) << 20;
+	return FloorBytes + FileMultiple * std::min(FileBytes, std::size_t(1) << 40);
+}
+
+bool ConvertSofaHrtf(MYSOFA_HRTF* InHrtf, int Error, const std::string& What, int32 SampleRate, std::size_t FileBytes,
+	FHrtfSet& OutSet, std::string& OutError)
 {
 	FSofaPointer Hrtf(InHrtf);
 	if (!Hrtf)
 	{
 		return Fail(What, DescribeError(Error), OutSet, OutError);
 	}
-	if (!IsUsableRate(SampleRate))
+	try
 	{
-		return Fail(What, "cannot be resampled to " + std::to_string(SampleRate) + " Hz", OutSet, OutError);
+		return ConvertChecked(std::move(Hrtf), What, SampleRate, FileBytes, OutSet, OutError);
 	}
-	if (Hrtf->R != 2)
+	catch (const std::bad_alloc&)
 	{
-		return Fail(What, "has " + std::to_string(Hrtf->R) + " receivers, a binaural set needs 2", OutSet, OutError);
+		return Fail(What, "needs more memory than there is to load", OutSet, OutError);
 	}
-	if (Hrtf->M == 0 || Hrtf->SourcePosition.values == nullptr || Hrtf->SourcePosition.elements < static_cast<std::size_t>(Hrtf->M) * Hrtf->C)
-	{
-		return Fail(What, "has no source positions", OutSet, OutError);
-	}
-	const int Checked = mysofa_check(Hrtf.get());
-	if (Checked != MYSOFA_OK)
-	{
-		return Fail(What, DescribeError(Checked), OutSet, OutError);
-	}
-	if (Hrtf->N == 0 || Hrtf->DataIR.values == nullptr || Hrtf->DataIR.elements < static_cast<std::size_t>(Hrtf->M) * Hrtf->R * Hrtf->N)
-	{
-		return Fail(What, "has no impulse responses", OutSet, OutError);
-	}
-	const double FileRate = Hrtf->DataSamplingRate.elements > 0 ? Hrtf->DataSamplingRate.values[0] : 0.0;
-	if (!IsUsableRate(FileRate))
-	{
-		return Fail(What, "has a sample rate of " + std::to_string(FileRate) + " Hz, which cannot be resampled", OutSet,
-			OutError);
-	}
-	if (Hrtf->N > static_cast<unsigned>(FileRate) * LongestResponseSeconds)
-	{
-		return Fail(What, "has responses of " + std::to_string(Hrtf->N) + " taps, too long for head-related ones",
-			OutSet, OutError);
-	}
-	int32 LongestDelay = 0;
-	for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
-	{
-		for (unsigned Receiver = 0; Receiver < 2; ++Receiver)
-		{
-			const int32 Delay = GetDelaySamples(*Hrtf, Measurement, Receiver);
-			if (Delay < 0 || Delay > static_cast<int32>(FileRate))
-			{
-				return Fail(What, "has a delay that cannot be used", OutSet, OutError);
-			}
-			LongestDelay = std::max(LongestDelay, Delay);
-		}
-	}
-	for (std::size_t Index = 0; Index < static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N; ++Index)
-	{
-		if (!std::isfinite(Hrtf->DataIR.values[Index]))
-		{
-			return Fail(What, "has impulse responses that are not finite", OutSet, OutError);
-		}
-	}
-
-	// Delays are applied before resampling, in whole samples of the file's rate.
-	FHrtfSet Set;
-	const unsigned FileTaps = Hrtf->N + static_cast<unsigned>(LongestDelay);
-	std::vector<float> Delayed(static_cast<std::size_t>(Hrtf->M) * 2 * FileTaps, 0.0f);
-	for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
-	{
-		for (unsigned Receiver = 0; Receiver < 2; ++Receiver)
-		{
-			const float* Source = Hrtf->DataIR.values + (static_cast<std::size_t>(Measurement) * 2 + Receiver) * Hrtf->N;
-			float* Target = Delayed.data() + (static_cast<std::size_t>(Measurement) * 2 + Receiver) * FileTaps
-				+ GetDelaySamples(*Hrtf, Measurement, Receiver);
-			std::copy(Source, Source + Hrtf->N, Target);
-		}
-	}
-	if (LongestDelay > 0)
-	{
-		// libmysofa resamples its own arrays: hand it the delayed responses.
-		free(Hrtf->DataIR.values);
-		Hrtf->DataIR.values = static_cast<float*>(malloc(Delayed.size() * sizeof(float)));
-		if (Hrtf->DataIR.values == nullptr)
-		{
-			return Fail(What, DescribeError(MYSOFA_NO_MEMORY), OutSet, OutError);
-		}
-		std::copy(Delayed.begin(), Delayed.end(), Hrtf->DataIR.values);
-		Hrtf->DataIR.elements = static_cast<unsigned>(Delayed.size());
-		Hrtf->N = FileTaps;
-		std::fill(Hrtf->DataDelay.values, Hrtf->DataDelay.values + Hrtf->DataDelay.elements, 0.0f);
-	}
-	if (FileRate != SampleRate)
-	{
-		const int Resampled = mysofa_resample(Hrtf.get(), static_cast<float>(SampleRate));
-		if (Resampled != MYSOFA_OK)
-		{
-			return Fail(What, "cannot be resampled to " + std::to_string(SampleRate) + " Hz", OutSet, OutError);
-		}
-	}
-
-	// The resampler keeps the samples' amplitude; a filter keeps its gain with the taps scaled
-	// by the ratio of the rates.
-	if (FileRate != SampleRate)
-	{
-		const float Scale = static_cast<float>(FileRate / SampleRate);
-		for (std::size_t Index = 0; Index < static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N; ++Index)
-		{
-			Hrtf->DataIR.values[Index] *= Scale;
-		}
-	}
-	mysofa_tospherical(Hrtf.get());
-	Set.SampleRate = SampleRate;
-	Set.NumTaps = static_cast<int32>(Hrtf->N);
-	Set.Directions.resize(Hrtf->M);
-	for (unsigned Measurement = 0; Measurement < Hrtf->M; ++Measurement)
-	{
-		const float* Position = Hrtf->SourcePosition.values + static_cast<std::size_t>(Measurement) * Hrtf->C;
-		if (!std::isfinite(Position[0]) || !std::isfinite(Position[1]))
-		{
-			return Fail(What, "has source positions that are not finite", OutSet, OutError);
-		}
-		Set.Directions[Measurement] = FHrtfDirection{Position[0], Position[1]};
-	}
-	Set.Taps.assign(Hrtf->DataIR.values, Hrtf->DataIR.values + static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N);
-	OutSet = std::move(Set);
-	OutError.clear();
-	return true;
 }
 
 bool LoadSofaHrtfSet(const std::string& Path, int32 SampleRate, FHrtfSet& OutSet, std::string& OutError)
 {
+	const std::string What = "SOFA file " + Path;
+	// A FIFO or a device would block or never end: only a regular file is opened.
+	struct stat Status;
+	if (stat(Path.c_str(), &Status) != 0)
+	{
+		return ConvertSofaHrtf(nullptr, errno, What, SampleRate, 0, OutSet, OutError);
+	}
+	if (!S_ISREG(Status.st_mode))
+	{
+		return Fail(What, "is not a regular file", OutSet, OutError);
+	}
 	int Error = MYSOFA_OK;
 	MYSOFA_HRTF* Hrtf = mysofa_load(Path.c_str(), &Error);
-	return ConvertSofaHrtf(Hrtf, Error, "SOFA file " + Path, SampleRate, OutSet, OutError);
+	return ConvertSofaHrtf(Hrtf, Error, What, SampleRate, static_cast<std::size_t>(Status.st_size), OutSet, OutError);
 }
 
 bool LoadSofaHrtfSetFromMemory(const void* Data, std::size_t Size, int32 SampleRate, FHrtfSet& OutSet, std::string& OutError)
@@ -238,5 +309,5 @@ bool LoadSofaHrtfSetFromMemory(const void* Data, std::size_t Size, int32 SampleR
 		}
 		close(File);
 	}
-	return ConvertSofaHrtf(Hrtf, Error, "SOFA data", SampleRate, OutSet, OutError);
+	return ConvertSofaHrtf(Hrtf, Error, "SOFA data", SampleRate, Size, OutSet, OutError);
 }

@@ -44,8 +44,9 @@ struct SOUNDFIELDBINAURAL_API FBinauralFilters
 };
 
 // Designs the decoder filters for Options. On failure (order outside 1 to 5, an empty set, a
-// cutoff or length that cannot be used) leaves OutFilters empty, writes one line into OutError
-// and returns false. Allocates and takes tens to hundreds of milliseconds: never on the audio
+// direction or tap that is not finite, fewer distinct directions than the (N + 1)² channels of
+// the order, a cutoff or length that cannot be used, taps so large that the fit overflows) leaves
+// OutFilters empty, writes one line into OutError and returns false. Allocates and takes tens to hundreds of milliseconds: never on the audio
 // thread.
 SOUNDFIELDBINAURAL_API bool DesignBinauralFilters(
 	const FHrtfSet& Set, const FBinauralDesignOptions& Options, FBinauralFilters& OutFilters, std::string& OutError);

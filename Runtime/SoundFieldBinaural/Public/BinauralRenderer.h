@@ -23,8 +23,8 @@ public:
 
 	// Sets the renderer up for Filters, convolving in partitions of PartitionFrames (even, 16 to
 	// 8192; the block size of the stream is a good choice). On failure (empty or malformed
-	// filters, a partition outside that range) the renderer is left unprepared, OutError says
-	// why and false is returned. Allocates.
+	// filters, a tap that is not finite, a partition outside that range) the renderer is left
+	// unprepared, OutError says why and false is returned. Allocates.
 	bool Prepare(const FBinauralFilters& Filters, int32 PartitionFrames, std::string& OutError);
 
 	bool IsPrepared() const;
@@ -34,8 +34,8 @@ public:
 
 	// Replaces the filters by Filters of the same order and sample rate and at most the prepared
 	// length; the next partition crossfades from the old ones to them, so that there is no click.
-	// False, and nothing changes, when they do not fit. No allocation: transforms the filters,
-	// about as much work as a few dozen blocks.
+	// False, and nothing changes, when they do not fit or a tap is not finite. No allocation:
+	// transforms the filters, about as much work as a few dozen blocks.
 	bool SwapFilters(const FBinauralFilters& Filters);
 
 	// The listener's head orientation in the module rotator's convention (AmbisonicsRotation.h:

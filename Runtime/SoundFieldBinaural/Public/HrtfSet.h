@@ -33,10 +33,22 @@ struct SOUNDFIELDBINAURAL_API FHrtfSet
 // The MIT KEMAR set that Debian's libmysofa ships (package libmysofa1).
 inline constexpr const char* DefaultSofaPath = "/usr/share/libmysofa/default.sofa";
 
+// The longest response a set may carry, its delay included: measured free-field sets hold a few
+// milliseconds; longer ones are a room or a corrupt header.
+inline constexpr double MaxHrtfResponseSeconds = 0.1;
+
+// The most memory the conversion of a SOFA file of FileBytes bytes may take for one array (the
+// delayed responses, then the resampled ones): 64 MiB plus 32 times the file's size. A file
+// that would need more is refused before anything is allocated.
+SOUNDFIELDBINAURAL_API std::size_t GetSofaMemoryBudget(std::size_t FileBytes);
+
 // Reads a SOFA file of the SimpleFreeFieldHRIR convention and resamples it to SampleRate.
-// On success fills OutSet and returns true. On failure (missing, corrupt or truncated file,
-// other than 2 receivers, no positions, no taps, a delay or sample rate that cannot be used)
-// leaves OutSet empty, writes one line for the user into OutError and returns false.
+// On success fills OutSet and returns true. On failure (missing, corrupt or truncated file, not
+// a regular file, other than 2 receivers or 3 coordinates, no positions, no taps, taps that are
+// not finite, a delay that is not finite, negative or longer than MaxHrtfResponseSeconds with
+// the response, a sample rate that cannot be used, a set that would take more memory than
+// GetSofaMemoryBudget) leaves OutSet empty, writes one line for the user into OutError and
+// returns false. Only regular files are opened, so a FIFO never blocks the call.
 // Allocates and reads the file: never on the audio thread.
 SOUNDFIELDBINAURAL_API bool LoadSofaHrtfSet(const std::string& Path, int32 SampleRate, FHrtfSet& OutSet, std::string& OutError);
 
