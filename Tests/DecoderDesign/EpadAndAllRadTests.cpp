@@ -232,6 +232,7 @@ namespace
 			int32 Order;
 			std::vector<FDesignSpeaker> Speakers;
 			const char* Expected;
+			EGainNormalisation Normalisation = EGainNormalisation::Energy;
 		};
 		const double NaN = std::nan("");
 		const FCase Cases[] = {
@@ -249,14 +250,41 @@ namespace
 			{"module weighting for AllRAD", EDecoderMethod::AllRad, EOrderWeighting::Module, 1,
 				DesignTestSupport::SevenOneFour(), "module weighting"},
 			{"only a low-frequency speaker", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1, {{3, 0, 0}}, "no speaker"},
+			{"an elevation of 1e308", EDecoderMethod::AllRad, EOrderWeighting::MaxRe, 1,
+				{{0, 0, 0}, {1, 120, 0}, {4, 240, 1e308}, {5, 0, 45}}, "speaker 2 has an elevation of 1e+308°, outside -90° to 90°"},
+			{"an elevation just past the pole", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1,
+				{{0, 0, 0}, {1, 120, -90.5}}, "speaker 1 has an elevation of -90.5°"},
+			{"method 9", static_cast<EDecoderMethod>(9), EOrderWeighting::Basic, 1, DesignTestSupport::SevenOne(),
+				"the method 9 is not one of sampling, allrad, epad"},
+			{"weighting 42", EDecoderMethod::Sampling, static_cast<EOrderWeighting>(42), 1, DesignTestSupport::SevenOne(),
+				"the weighting 42 is not one of module, basic, max-re, in-phase"},
+			{"weighting 42 for EPAD", EDecoderMethod::Epad, static_cast<EOrderWeighting>(42), 3, DesignTestSupport::SevenOneFour(),
+				"the weighting 42"},
+			{"normalisation 7", EDecoderMethod::Sampling, EOrderWeighting::Basic, 1, DesignTestSupport::SevenOne(),
+				"the normalisation 7 is not one of none, amplitude, energy", static_cast<EGainNormalisation>(7)},
 		};
 		for (const FCase& Case : Cases)
 		{
-			const FDecoderDesign Failed = DesignDecoder({Case.Method, Case.Weighting, EGainNormalisation::Energy, Case.Order},
+			const FDecoderDesign Failed = DesignDecoder({Case.Method, Case.Weighting, Case.Normalisation, Case.Order},
 				Case.Speakers);
 			EXPECT_FALSE(Failed.IsValid()) << Case.What;
 			EXPECT_NE(Failed.Error.find(Case.Expected), std::string::npos) << Case.What << ": " << Failed.Error;
 			EXPECT_TRUE(Failed.Gains.empty() && Failed.ExactGains.empty()) << Case.What;
 		}
+	}
+
+	// An azimuth of any finite size stands for its remainder modulo 360° (exact), so that the
+	// conversion to radians cannot overflow.
+	TEST(DecoderDesign, HugeAzimuthsAreTakenModuloAFullTurn)
+	{
+		std::vector<FDesignSpeaker> Huge = DesignTestSupport::SevenOne();
+		std::vector<FDesignSpeaker> Reduced = Huge;
+		Huge[1].Azimuth = 1e308;
+		Reduced[1].Azimuth = std::fmod(1e308, 360.0);
+		Huge[2].Azimuth = -7.5e200;
+		Reduced[2].Azimuth = std::fmod(-7.5e200, 360.0);
+		const FDecoderDesign FromHuge = Design(EDecoderMethod::AllRad, 3, Huge, EOrderWeighting::MaxRe);
+		ASSERT_TRUE(FromHuge.IsValid()) << FromHuge.Error;
+		EXPECT_EQ(FromHuge.ExactGains, Design(EDecoderMethod::AllRad, 3, Reduced, EOrderWeighting::MaxRe).ExactGains);
 	}
 }

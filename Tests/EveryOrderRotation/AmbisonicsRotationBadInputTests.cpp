@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace RotationTesting;
@@ -20,7 +21,7 @@ namespace
 		std::vector<float> In;
 		std::vector<float> Out;
 
-		FBlock(int NumInSamples, int NumOutSamples) : In(NumInSamples, 0.5f), Out(NumOutSamples + 32, Guard) {}
+		FBlock(int NumInSamples, int NumOutSamples) : In(std::max(NumInSamples, 0), 0.5f), Out(NumOutSamples + 32, Guard) {}
 		float* OutData() { return Out.data() + 16; }
 		bool GuardsHold(int NumOutSamples) const
 		{
@@ -67,6 +68,8 @@ TEST(AmbisonicsRotatorBadInput, CountsAndArraysAreReportedAndNothingIsWritten)
 		{"output one sample short", 9, 90, 89, false, "NumOutSamples >= NumFrames * NumChannels"},
 		{"output empty", 9, 90, 0, false, "NumOutSamples >= NumFrames * NumChannels"},
 		{"null input", 9, 90, 90, true, "InFrames && OutFrames"},
+		{"a negative sample count", 9, -16, 90, false, "NumInSamples >= 0"},
+		{"no whole frame", 9, 5, 90, false, "NumFrames > 0 || NumInSamples == 0"},
 	};
 	int Checked = 0;
 	for (const FCase& Case : Cases)
@@ -82,7 +85,7 @@ TEST(AmbisonicsRotatorBadInput, CountsAndArraysAreReportedAndNothingIsWritten)
 		EXPECT_TRUE(Block.OutputUntouched()) << Case.Name;
 		++Checked;
 	}
-	EXPECT_EQ(Checked, 8);
+	EXPECT_EQ(Checked, 10);
 }
 
 // A bad orientation is reported; the block is still rotated within its arrays, by the normalised
@@ -151,6 +154,23 @@ TEST(AmbisonicsRotatorBadInput, BadPacketsAreReportedAndTheOutputIsLeftAlone)
 	EXPECT_EQ(Output.NumChannels, 4);
 	ASSERT_EQ(Output.AudioBuffer.Num(), 8);
 	EXPECT_EQ(Output.AudioBuffer[3], Guard);
+
+	// Samples, but not one whole frame: reported, the previous output stays as it was.
+	Input.NumChannels = 9;
+	Input.AudioBuffer.SetNumZeroed(5);
+	EXPECT_FALSE(Rotator.RotatePacket(Input, Output));
+	EXPECT_EQ(Recorder.Count("NumFrames > 0 || InputData.AudioBuffer.Num() == 0"), 1);
+	EXPECT_EQ(Recorder.GetReports().size(), 2u);
+	EXPECT_EQ(Output.NumChannels, 4);
+	ASSERT_EQ(Output.AudioBuffer.Num(), 8);
+	EXPECT_EQ(Output.AudioBuffer[3], Guard);
+
+	// An empty packet is no fault: the output is empty too.
+	Input.AudioBuffer.SetNumZeroed(0);
+	EXPECT_TRUE(Rotator.RotatePacket(Input, Output));
+	EXPECT_EQ(Output.AudioBuffer.Num(), 0);
+	EXPECT_EQ(Output.NumChannels, 9);
+	EXPECT_EQ(Recorder.GetReports().size(), 2u);
 }
 
 TEST(AmbisonicsRotationMatrixBadInput, OrdersOutsideTheRangeAreReportedAndLeaveTheMatrix)

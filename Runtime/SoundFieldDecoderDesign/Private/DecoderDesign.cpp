@@ -81,6 +81,21 @@ FDecoderDesign DesignDecoder(const FDecoderDesignRequest& Request, const std::ve
 	{
 		return Failed("the order must be 1 to 5, not " + std::to_string(Request.Order));
 	}
+	// Values outside the enumerations (a cast, a corrupt setting) have no name.
+	if (*GetDecoderMethodName(Request.Method) == '\0')
+	{
+		return Failed("the method " + std::to_string(static_cast<int>(Request.Method)) + " is not one of sampling, allrad, epad");
+	}
+	if (*GetOrderWeightingName(Request.Weighting) == '\0')
+	{
+		return Failed("the weighting " + std::to_string(static_cast<int>(Request.Weighting))
+			+ " is not one of module, basic, max-re, in-phase");
+	}
+	if (*GetGainNormalisationName(Request.Normalisation) == '\0')
+	{
+		return Failed("the normalisation " + std::to_string(static_cast<int>(Request.Normalisation))
+			+ " is not one of none, amplitude, energy");
+	}
 	if (Request.Weighting == EOrderWeighting::Module && Request.Method != EDecoderMethod::Sampling)
 	{
 		return Failed(std::string("the module weighting belongs to the sampling decoder, not to ")

@@ -3,6 +3,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace DecoderDesign
@@ -14,7 +15,8 @@ namespace DecoderDesign
 
 	Eigen::Vector3d DirectionOfDegrees(double AzimuthDegrees, double ElevationDegrees)
 	{
-		const double Azimuth = -AzimuthDegrees * std::numbers::pi / 180.0;
+		// The remainder of a full turn is exact, and keeps a huge azimuth from overflowing.
+		const double Azimuth = -std::fmod(AzimuthDegrees, 360.0) * std::numbers::pi / 180.0;
 		const double Elevation = ElevationDegrees * std::numbers::pi / 180.0;
 		return {std::cos(Elevation) * std::cos(Azimuth), std::cos(Elevation) * std::sin(Azimuth), std::sin(Elevation)};
 	}
@@ -37,6 +39,13 @@ namespace DecoderDesign
 			if (!std::isfinite(Speaker.Azimuth) || !std::isfinite(Speaker.Elevation))
 			{
 				OutError = "speaker " + std::to_string(Row) + " has a position that is not a finite number";
+				return {};
+			}
+			if (std::abs(Speaker.Elevation) > 90.0)
+			{
+				char Elevation[32];
+				std::snprintf(Elevation, sizeof(Elevation), "%.6g", Speaker.Elevation);
+				OutError = "speaker " + std::to_string(Row) + " has an elevation of " + Elevation + "°, outside -90° to 90°";
 				return {};
 			}
 			const Eigen::Vector3d Direction = DirectionOfDegrees(Speaker.Azimuth, Speaker.Elevation);

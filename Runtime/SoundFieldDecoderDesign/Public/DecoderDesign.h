@@ -79,8 +79,9 @@ SOUNDFIELDDECODERDESIGN_API const char* GetDecoderMethodName(EDecoderMethod Meth
 SOUNDFIELDDECODERDESIGN_API const char* GetGainNormalisationName(EGainNormalisation Normalisation);
 
 // The decoder of Request for Speakers. Bad input gives no gains and an Error: an order outside
-// 1 to 5, no speaker with a direction, a position that is not finite, two speakers in the same
-// direction, the module weighting with another method than sampling, and for AllRAD speakers that leave a gap even after imaginary speakers
+// 1 to 5, a method, weighting or normalisation outside its enumeration, no speaker with a
+// direction, a position that is not finite, an elevation outside ±90° (an azimuth of any
+// finite size is taken modulo 360°), two speakers in the same direction, the module weighting with another method than sampling, and for AllRAD speakers that leave a gap even after imaginary speakers
 // at the poles (all in one plane, all to one side). The module weighting with no
 // normalisation gives, bit for bit, the matrix of the module's direct decode for an unturned
 // listener (centre and low-frequency rows zero).

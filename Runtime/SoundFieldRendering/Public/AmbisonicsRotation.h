@@ -98,8 +98,10 @@ public:
 	// InFrames itself (in place) but must not otherwise overlap it; trailing samples of a
 	// partial frame are not written. Bad input, reported and then nothing written, false
 	// returned: "IsAmbisonicChannelCount(NumChannels)" for a count that is no (order + 1)² of
-	// order 0 to 5; "NumOutSamples >= NumFrames * NumChannels" for an output too short;
-	// "InFrames && OutFrames" for a null array with frames to rotate. Bad quaternions as above
+	// order 0 to 5; "NumInSamples >= 0" for a negative count; "NumFrames > 0 || NumInSamples
+	// == 0" for samples that make no whole frame; "NumOutSamples >= NumFrames * NumChannels"
+	// for an output too short; "InFrames && OutFrames" for a null array with frames to rotate.
+	// No samples at all is no fault: nothing to do, true. Bad quaternions as above
 	// (reported, then used as described, false returned).
 	bool Rotate(const float* InFrames, int32 NumInSamples, float* OutFrames, int32 NumOutSamples, int32 NumChannels,
 		const Vy::Math::TQuat<double>& StartRotation, const Vy::Math::TQuat<double>& EndRotation);
@@ -108,7 +110,8 @@ public:
 	// samples. OutputData gets NumFrames × NumChannels samples (its storage grows if it must:
 	// the only allocation) and the input's NumChannels; its rotations stay as they are.
 	// OutputData may be InputData.
-	// Bad input as Rotate (then OutputData is left untouched).
+	// Bad input as Rotate, a packet with samples but no whole frame reported as "NumFrames > 0
+	// || InputData.AudioBuffer.Num() == 0" (then OutputData is left untouched).
 	bool RotatePacket(const FAmbisonicsSoundfieldBuffer& InputData, FAmbisonicsSoundfieldBuffer& OutputData);
 
 private:

@@ -34,7 +34,15 @@ bool FAmbisonicsRotator::Rotate(const float* InFrames, int32 NumInSamples, float
 	{
 		return false;
 	}
-	const int32 NumFrames = NumInSamples > 0 ? NumInSamples / NumChannels : 0;
+	if (!VY_CHECK(NumInSamples >= 0))
+	{
+		return false;
+	}
+	const int32 NumFrames = NumInSamples / NumChannels;
+	if (!VY_CHECK(NumFrames > 0 || NumInSamples == 0))
+	{
+		return false;
+	}
 	if (NumFrames == 0)
 	{
 		return true;
@@ -54,6 +62,10 @@ bool FAmbisonicsRotator::RotatePacket(const FAmbisonicsSoundfieldBuffer& InputDa
 		return false;
 	}
 	const int32 NumFrames = InputData.AudioBuffer.Num() / NumChannels;
+	if (!VY_CHECK(NumFrames > 0 || InputData.AudioBuffer.Num() == 0))
+	{
+		return false;
+	}
 	// Grows the output's storage only when it must (the input's storage stays where it is, also
 	// when OutputData is InputData).
 	OutputData.AudioBuffer.SetNumZeroed(NumFrames * NumChannels);
