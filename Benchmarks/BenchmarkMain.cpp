@@ -5,12 +5,19 @@
 // reference's and the peer's cost to the kernel's. With repetitions, each cost is the least
 // CPU time per block over the repetitions: other load on the machine only ever adds time.
 //
-// --kernel_level=baseline|avx2|avx512 runs the kernels at that level instead of the best one.
+// The table's header tells the core: how it runs 512-bit operations (the module's calibration at
+// load, VectorWidthCalibration.h) and its clock, by which the kernel's cost is also given in
+// cycles per frame.
+//
+// --kernel_level=baseline|avx2|avx512|avx512-full runs the kernels at that level instead of the
+// best one.
 // --streams_per_machine runs only the streams-per-machine benchmarks (N decode streams on N
 // threads) and prints their table instead: run it unpinned.
 #include "BenchmarkSupport.h"
+#include "CoreClock.h"
 #include "StreamsPerMachineBenchmarks.h"
 #include "Kernels/KernelLevel.h"
+#include "Kernels/VectorWidthCalibration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,13 +86,25 @@ namespace
 			}
 		}
 
-		void PrintTable() const
+		void PrintTable(double Gigahertz) const
 		{
 			std::printf("\nKernel level %s (best on this CPU: %s). One block per call, one thread; "
-						"frames/s and streams per core at 48 kHz are the kernel's.\n\n",
+						"frames/s, streams per core at 48 kHz and cycles per frame are the kernel's.\n",
 				GetKernelLevelName(GetKernelLevel()), GetKernelLevelName(GetBestKernelLevel()));
-			std::printf("%-44s %11s %11s %11s %9s %8s %8s %8s\n", "case", "kernel", "plain", "peer", "frames/s",
-				"streams", "x plain", "x peer");
+			const FVectorWidthCalibration& Width = GetVectorWidthCalibration();
+			if (Width.bMeasured)
+			{
+				std::printf("Core: 512-bit operations %s, at %.2f times the time of 256-bit ones (measured at load).\n",
+					Width.bFullWidth ? "at full width" : "split in two halves", Width.WideToHalfRatio);
+			}
+			else
+			{
+				std::printf("Core: no AVX-512.\n");
+			}
+			std::printf("Core clock about %.2f GHz (a chain of dependent adds, the fastest of 20 rounds).\n\n",
+				Gigahertz);
+			std::printf("%-44s %11s %11s %11s %9s %8s %9s %8s %8s\n", "case", "kernel", "plain", "peer", "frames/s",
+				"streams", "cyc/frame", "x plain", "x peer");
 			std::vector<std::string> Order;
 			for (const auto& [Case, Result] : Results)
 			{
@@ -103,10 +122,10 @@ namespace
 				};
 				const double Kernel = Cost("kernel");
 				const double FramesPerSecond = Result.FramesPerBlock / (Kernel * 1e-9);
-				std::printf("%-44s %11s %11s %11s %8.1fM %8.0f %8s %8s\n", Case.c_str(), Duration(Kernel).c_str(),
+				std::printf("%-44s %11s %11s %11s %8.1fM %8.0f %9.2f %8s %8s\n", Case.c_str(), Duration(Kernel).c_str(),
 					Duration(Cost("plain")).c_str(), Duration(Cost("peer")).c_str(), FramesPerSecond / 1e6,
-					FramesPerSecond / StreamRate, Ratio(Cost("plain"), Kernel).c_str(),
-					Ratio(Cost("peer"), Kernel).c_str());
+					FramesPerSecond / StreamRate, Kernel * Gigahertz / Result.FramesPerBlock,
+					Ratio(Cost("plain"), Kernel).c_str(), Ratio(Cost("peer"), Kernel).c_str());
 			}
 		}
 
@@ -268,7 +287,7 @@ int main(int ArgumentCount, char** Arguments)
 	}
 	else
 	{
-		Reporter.PrintTable();
+		Reporter.PrintTable(Bench::EstimateCoreGigahertz());
 	}
 	benchmark::Shutdown();
 	return 0;

@@ -25,7 +25,7 @@ kernel_object() {
 allowance=scripts/kernel-code-allowance.txt
 
 status=0
-for level in Avx2 Avx512; do
+for level in Avx2 Avx512 Avx512FullWidth; do
   object="$build_dir/$(kernel_object "$level")"
   if [ ! -f "$object" ]; then
     echo "check-kernel-code: the object of Kernels$level.cpp is missing in $build_dir (build it first)" >&2

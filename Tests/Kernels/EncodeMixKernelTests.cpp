@@ -24,13 +24,14 @@ namespace
 {
 	using FMixFunction = void (*)(int32, int32, const float*, int32, const float*, float*);
 
-	// The 16-lane build's mix behind the same checks as EncodeMatrixMultiply.
+	// A 16-lane build's mix behind the same checks as EncodeMatrixMultiply.
+	template <const SoundFieldRendering::FKernelTable* (*Table)()>
 	void SixteenLaneMix(int32 NumRows, int32 InnerCount, const float* Left, int32 NumColumns, const float* Right,
 		float* Result)
 	{
 		if (NumRows >= 1 && NumColumns >= 1)
 		{
-			TestSupport::SixteenLaneKernels()->EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
+			Table()->EncodeMix(NumRows, InnerCount, Left, NumColumns, Right, Result);
 		}
 	}
 
@@ -40,7 +41,12 @@ namespace
 		// The module's mix at the forced level, or the 16-lane build.
 		FMixFunction Mix() const
 		{
-			return GetParam().bSixteenLanesOnAvx2 ? &SixteenLaneMix : &SoundFieldRendering::EncodeMatrixMultiply;
+			if (!GetParam().bSixteenLanesOnAvx2)
+			{
+				return &SoundFieldRendering::EncodeMatrixMultiply;
+			}
+			return GetParam().bFullWidthCuts ? &SixteenLaneMix<&TestSupport::SixteenLaneFullWidthKernels>
+											 : &SixteenLaneMix<&TestSupport::SixteenLaneKernels>;
 		}
 	};
 	SFR_INSTANTIATE_FOR_EVERY_KERNEL_TARGET(EncodeMixKernel);

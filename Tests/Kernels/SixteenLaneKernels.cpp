@@ -1,7 +1,7 @@
 // The kernels' 16-lane code (the AVX-512 level's cuts, loops and frame grouping) built for AVX2,
 // where the compiler splits each 16-lane vector in two: so that code runs and is compared with
 // the plain loops on machines without AVX-512. Only the AVX-512 instructions themselves are
-// left to a machine that has them.
+// left to a machine that has them. The cuts for full-width cores: SixteenLaneFullWidthKernels.cpp.
 #include "SixteenLaneKernels.h"
 
 #if defined(__x86_64__)

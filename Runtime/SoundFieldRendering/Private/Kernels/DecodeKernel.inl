@@ -35,11 +35,12 @@ constexpr int32 DecodeAccumulatorBudget = MaxDoubleLanes >= 4 ? 8 : 4;
 // How NumOutputs output channels are cut into vectors: NumMain vectors of Lanes (the last padded
 // when it is more than half full), then at most one narrower TailLanes vector, padded to a power
 // of two. Padded lanes have zero gains and are never stored. Lanes is the widest the level has,
-// except for 12 outputs with 8 lanes: three vectors of 4 run faster there than 8 and a tail of 4.
+// except for 12 outputs with 8 lanes on cores that split 512-bit operations: there three vectors
+// of 4 run faster than 8 and a tail of 4, which run 1.4 times faster where they are whole.
 template <int32 NumOutputs>
 struct TOutputCut
 {
-	static constexpr int32 Lanes = NumOutputs == 12 && MaxDoubleLanes == 8 ? 4 : MaxDoubleLanes;
+	static constexpr int32 Lanes = NumOutputs == 12 && MaxDoubleLanes == 8 && !bFullWidthCuts ? 4 : MaxDoubleLanes;
 	static constexpr int32 NumFull = NumOutputs / Lanes;
 	static constexpr int32 Rest = NumOutputs - NumFull * Lanes;
 	static constexpr bool bRestInMain = Rest > Lanes / 2 || (Rest > 0 && Lanes == 2);

@@ -1,6 +1,7 @@
 #include "KernelLevel.h"
 
 #include "KernelTable.h"
+#include "VectorWidthCalibration.h"
 
 #include <atomic>
 
@@ -19,6 +20,7 @@ namespace SoundFieldRendering
 #if defined(__x86_64__)
 			{EKernelLevel::Avx2, &Kernels::Avx2::Table},
 			{EKernelLevel::Avx512, &Kernels::Avx512::Table},
+			{EKernelLevel::Avx512FullWidth, &Kernels::Avx512FullWidth::Table},
 #endif
 		};
 
@@ -47,6 +49,7 @@ namespace SoundFieldRendering
 			case EKernelLevel::Avx2:
 				return bAvx2;
 			case EKernelLevel::Avx512:
+			case EKernelLevel::Avx512FullWidth:
 				return bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 			}
 			return false;
@@ -55,12 +58,22 @@ namespace SoundFieldRendering
 #endif
 		}
 
+		// Of the two AVX-512 cuts, the one for how this CPU's cores run 512-bit operations.
+		bool CutFits(EKernelLevel Level)
+		{
+			if (Level != EKernelLevel::Avx512 && Level != EKernelLevel::Avx512FullWidth)
+			{
+				return true;
+			}
+			return GetVectorWidthCalibration().bFullWidth == (Level == EKernelLevel::Avx512FullWidth);
+		}
+
 		const FLevelKernels* FindBest()
 		{
 			const FLevelKernels* Best = &LevelKernels[0];
 			for (const FLevelKernels& Entry : LevelKernels)
 			{
-				if (CpuRuns(Entry.Level))
+				if (CpuRuns(Entry.Level) && CutFits(Entry.Level))
 				{
 					Best = &Entry;
 				}
@@ -69,7 +82,8 @@ namespace SoundFieldRendering
 		}
 
 		// Constant-initialised to the baseline, so a call made before the library's dynamic
-		// initialisation still finds working kernels; raised to the best level at load.
+		// initialisation still finds working kernels; raised to the best level at load (which
+		// measures the vector width once, on an AVX-512 CPU).
 		constinit std::atomic<const FLevelKernels*> Active{&LevelKernels[0]};
 
 		struct FChooseAtLoad
@@ -89,6 +103,8 @@ namespace SoundFieldRendering
 			return "avx2";
 		case EKernelLevel::Avx512:
 			return "avx512";
+		case EKernelLevel::Avx512FullWidth:
+			return "avx512-full";
 		}
 		return "unknown";
 	}

@@ -84,5 +84,9 @@ namespace SoundFieldRendering
 	{
 		extern const FKernelTable Table;
 	}
+	namespace Kernels::Avx512FullWidth
+	{
+		extern const FKernelTable Table;
+	}
 #endif
 }

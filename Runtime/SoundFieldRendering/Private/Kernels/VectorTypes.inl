@@ -13,6 +13,14 @@ constexpr int32 MaxLanes = 8;
 constexpr int32 MaxLanes = 4;
 #endif
 
+// Whether the level is cut for cores that run its widest operations whole
+// (SFR_KERNEL_FULL_WIDTH, KernelsAvx512FullWidth.cpp) rather than as two halves.
+#if defined(SFR_KERNEL_FULL_WIDTH)
+constexpr bool bFullWidthCuts = SFR_KERNEL_FULL_WIDTH != 0;
+#else
+constexpr bool bFullWidthCuts = false;
+#endif
+
 // For the small steps of a kernel's inner loop, whose vectors must stay in registers.
 #define SFR_KERNEL_INLINE inline __attribute__((always_inline))
 
