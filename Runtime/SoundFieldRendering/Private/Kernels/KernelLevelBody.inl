@@ -21,6 +21,8 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 #include "FoaRotationKernel.inl"
 
 #include "EveryOrderRotationKernel.inl"
+
+#include "FilterLanesKernel.inl"
 	}
 
 	const FKernelTable Table = {
@@ -35,5 +37,6 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&AmbisonicsMultiply,
 		&AmbisonicsTurnRows,
 		&AmbisonicsTurnColumns,
+		&FilterLanes,
 	};
 }

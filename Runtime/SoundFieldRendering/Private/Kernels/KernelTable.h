@@ -69,6 +69,14 @@ namespace SoundFieldRendering
 		void (*AmbisonicsTurnRows)(int32 Order, const float* Cos, const float* Sin, const float* In,
 			const float* InReversed, float* Out);
 		void (*AmbisonicsTurnColumns)(int32 Order, const float* Cos, const float* Sin, const float* In, float* Out);
+
+		// Cascades of NumSections (1 to 3; others do nothing) filter sections side by side
+		// (FilterLanesKernel.inl): lane j of frame f is In[f·InStride + j], j < NumLanes, run
+		// through the sections of column j of Coefficients ([section][B0 B1 B2 A1 A2][LaneStride])
+		// with the state of column j of State ([section][S1 S2][LaneStride]), written to
+		// Out[f·OutStride + j]. Out may be In (same strides); otherwise they do not overlap.
+		void (*FilterLanes)(int32 NumFrames, int32 NumLanes, int32 LaneStride, int32 NumSections,
+			const float* Coefficients, float* State, const float* In, int64 InStride, float* Out, int64 OutStride);
 	};
 
 	namespace Kernels::Baseline
