@@ -2,8 +2,8 @@
 // its channel mask, read it block by block. Any failure must be a reported FProgramError,
 // never a crash, a read outside a buffer or a leak.
 #include "AudioFile.h"
+#include "NamedLayouts.h"
 #include "ProgramError.h"
-#include "SpeakerLayouts.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

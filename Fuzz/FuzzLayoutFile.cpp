@@ -1,7 +1,7 @@
 // Parses arbitrary text as a speaker layout file of each kind (the program's own, .ambdec,
-// .json). A malformed file must be a reported FProgramError; a file that parses must give a
+// .json). A malformed file must be a reported FInterchangeError; a file that parses must give a
 // layout the module can use.
-#include "ProgramError.h"
+#include "InterchangeError.h"
 #include "SpeakerLayouts.h"
 
 #include <cmath>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 				}
 			}
 		}
-		catch (const FProgramError&)
+		catch (const FInterchangeError&)
 		{
 		}
 	}

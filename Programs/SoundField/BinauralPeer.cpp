@@ -1,6 +1,6 @@
 // libspatialaudio's binaural path: its encoder places the source, its binauralizer decodes to
 // virtual speakers, each convolved with the HRIR of its direction from the SOFA file.
-#include "BinauralQuality.h"
+#include "BinauralPeer.h"
 
 #include <AmbisonicBinauralizer.h>
 #include <AmbisonicEncoder.h>

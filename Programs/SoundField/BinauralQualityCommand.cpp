@@ -1,6 +1,7 @@
 // binaural-quality: the quality table and plot of the binaural renderers.
 #include "BinauralCommands.h"
 
+#include "BinauralPeer.h"
 #include "DecoderPicture.h"
 #include "ProgramError.h"
 

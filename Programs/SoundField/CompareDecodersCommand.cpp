@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "DecoderMetrics.h"
+#include "NamedLayouts.h"
 
 #include <cstdio>
 

@@ -10,6 +10,7 @@
 #include "DecoderResponse.h"
 #include "Encoding.h"
 #include "LevelTable.h"
+#include "NamedLayouts.h"
 #include "OutputLevels.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"

@@ -10,6 +10,7 @@
 #include "Encoding.h"
 #include "LayoutFiles.h"
 #include "LevelTable.h"
+#include "NamedLayouts.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
 

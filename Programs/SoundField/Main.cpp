@@ -7,6 +7,7 @@
 #include "BinauralCommands.h"
 #include "Commands.h"
 #include "HostEngine.h"
+#include "InterchangeError.h"
 #include "OptionValues.h"
 #include "ProgramError.h"
 #include "TemporaryFiles.h"
@@ -582,6 +583,11 @@ namespace
 			}
 		}
 		catch (const FProgramError& Error)
+		{
+			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			return 1;
+		}
+		catch (const FInterchangeError& Error)
 		{
 			std::fprintf(stderr, "soundfield: %s\n", Error.what());
 			return 1;

@@ -4,6 +4,7 @@
 #include "BlockLoop.h"
 #include "DecoderPicture.h"
 #include "DecoderResponse.h"
+#include "NamedLayouts.h"
 #include "ProgramError.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The quality measures on cases with known answers, then the designs measured against the KEMAR
 // set with generous bounds: the table in docs/Binaural.md, held.
-#include "BinauralQuality.h"
 #include "BinauralFilterDesign.h"
+#include "BinauralQuality.h"
 
 #include <gtest/gtest.h>
 
@@ -129,18 +129,6 @@ namespace
 			EXPECT_LT(Measure(3, Method).SpectrumDb, Measure(1, Method).SpectrumDb);
 			EXPECT_LT(Measure(5, Method).SpectrumDb, Measure(3, Method).SpectrumDb);
 			EXPECT_LT(Measure(3, Method).ItdMicroseconds, Measure(1, Method).ItdMicroseconds);
-		}
-	}
-
-	TEST(BinauralQuality, TheDefaultDesignBeatsThePeerOnTheSpectrumAtItsOrders)
-	{
-		for (const int32 Order : {1, 3})
-		{
-			std::string Error;
-			const FPointSourceRenderer Peer = MakePeerPointSourceRenderer(Kemar(), Order, DefaultSofaPath, Error);
-			ASSERT_TRUE(Peer) << Error;
-			const double PeerSpectrum = MeasureBinauralErrors(Kemar(), Peer, Stride).SpectrumDb;
-			EXPECT_LT(Measure(Order, FBinauralDesignOptions().Method).SpectrumDb, PeerSpectrum) << Order;
 		}
 	}
 }

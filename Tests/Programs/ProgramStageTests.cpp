@@ -3,6 +3,7 @@
 #include "Decoding.h"
 #include "Encoding.h"
 #include "HostEngine.h"
+#include "NamedLayouts.h"
 #include "Orientation.h"
 #include "PacketCarrier.h"
 #include "Panning.h"

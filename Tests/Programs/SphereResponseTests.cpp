@@ -1,5 +1,6 @@
 // The energy vector over azimuth × elevation, and the markers of speakers sharing a direction.
 #include "HostEngine.h"
+#include "NamedLayouts.h"
 #include "PictureDrawing.h"
 #include "ProgramTestSupport.h"
 #include "SphereResponse.h"

@@ -1,6 +1,6 @@
 #include "AmbisonicConventions.h"
 
-#include "ProgramError.h"
+#include "InterchangeError.h"
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ namespace
 	{
 		if (Order < 0 || Order > GetMaxOrder(Convention))
 		{
-			throw FProgramError(std::string(GetConventionName(Convention)) + " has no order " + std::to_string(Order)
+			throw FInterchangeError(std::string(GetConventionName(Convention)) + " has no order " + std::to_string(Order)
 				+ " (orders 0 to " + std::to_string(GetMaxOrder(Convention)) + ")");
 		}
 	}

@@ -1,11 +1,10 @@
 #include "BinauralQuality.h"
 
-#include <kiss_fftr.h>
+#include "RealFft.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <memory>
 
 namespace
 {
@@ -15,23 +14,18 @@ namespace
 	constexpr double ItdTaperStart = 1000.0;
 	constexpr double LongestItdSeconds = 0.001;
 
-	struct FFftDeleter
-	{
-		void operator()(kiss_fftr_state* State) const { kiss_fftr_free(State); }
-	};
-	using FFftPointer = std::unique_ptr<kiss_fftr_state, FFftDeleter>;
-
 	struct FAnalysis
 	{
-		FFftPointer Forward{kiss_fftr_alloc(AnalysisSize, 0, nullptr, nullptr)};
-		FFftPointer Inverse{kiss_fftr_alloc(AnalysisSize, 1, nullptr, nullptr)};
+		FRealFft Fft;
+
+		FAnalysis() { Fft.Prepare(AnalysisSize); }
 
 		std::vector<std::complex<float>> Spectrum(const float* Response, std::size_t NumTaps) const
 		{
 			std::vector<float> Padded(AnalysisSize, 0.0f);
 			std::copy(Response, Response + std::min<std::size_t>(NumTaps, AnalysisSize), Padded.begin());
 			std::vector<std::complex<float>> Bins(AnalysisBins);
-			kiss_fftr(Forward.get(), Padded.data(), reinterpret_cast<kiss_fft_cpx*>(Bins.data()));
+			Fft.Forward(Padded.data(), Bins.data());
 			return Bins;
 		}
 	};
@@ -70,7 +64,7 @@ namespace
 			Cross[Bin] = Right[Bin] * std::conj(Left[Bin]) * static_cast<float>(Taper);
 		}
 		std::vector<float> Correlation(AnalysisSize);
-		kiss_fftri(Analysis.Inverse.get(), reinterpret_cast<const kiss_fft_cpx*>(Cross.data()), Correlation.data());
+		Analysis.Fft.Inverse(Cross.data(), Correlation.data());
 		const int32 Reach = static_cast<int32>(LongestItdSeconds * SampleRate);
 		auto At = [&](int32 Lag) { return Correlation[(Lag + AnalysisSize) % AnalysisSize]; };
 		int32 Best = -Reach;

@@ -2,6 +2,8 @@
 // gains.
 #pragma once
 
+#include "AmbisonicsFormat.h"
+#include "AmbisonicsInterchangeApi.h"
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "DSP/AlignedFloatBuffer.h"
 
@@ -17,7 +19,7 @@ struct FDirection
 
 // A direction that moves linearly from Start at the first frame of a file to End at its last
 // (and stays there before and after).
-struct FDirectionPath
+struct AMBISONICSINTERCHANGE_API FDirectionPath
 {
 	FDirection Start;
 	FDirection End;
@@ -31,10 +33,10 @@ struct FDirectionPath
 // from the speakers nearest its direction. A moving source gets the gains of its direction
 // at every frame; a still one computes them once.
 // Real-time: allocates only when the packet's storage must grow; no lock; one thread.
-class FPanner
+class AMBISONICSINTERCHANGE_API FPanner
 {
 public:
-	// Throws FProgramError for an order outside 0 to 5.
+	// Throws FInterchangeError for an order outside 0 to 5.
 	explicit FPanner(int32 InOrder);
 
 	int32 GetNumAmbiChannels() const { return NumAmbiChannels; }
@@ -56,7 +58,7 @@ private:
 
 	int32 Order;
 	int32 NumAmbiChannels;
-	float Gains[36] = {};
+	float Gains[SoundFieldRendering::MaxAmbisonicChannels] = {};
 	FDirection GainsDirection;
 	bool bHasGains = false;
 };

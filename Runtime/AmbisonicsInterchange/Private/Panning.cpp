@@ -1,19 +1,14 @@
 #include "Panning.h"
 
-#include "ProgramError.h"
-#include "SphericalHarmonicCalculator.h"
+#include "InterchangeError.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-	// The module's angle constants: π/180 and π/2, each rounded to single precision.
-	constexpr float DegreesToRadians = 0.017453292f;
-	constexpr double HalfPiSingle = 1.5707963705062866;
 	// The angles of a level listener facing ahead: azimuth 0, polar angle acos(0).
-	constexpr double LevelListenerAzimuth = 0.0;
-	const double LevelListenerPolarAngle = std::acos(0.0);
+	const SoundFieldRendering::FListenerAngles LevelListener{0.0, std::acos(0.0)};
 }
 
 FDirection FDirectionPath::At(int64 Frame, int64 TotalFrames) const
@@ -27,24 +22,21 @@ FDirection FDirectionPath::At(int64 Frame, int64 TotalFrames) const
 		static_cast<float>(Start.Elevation + (End.Elevation - Start.Elevation) * Fraction)};
 }
 
-FPanner::FPanner(int32 InOrder) : Order(InOrder), NumAmbiChannels((InOrder + 1) * (InOrder + 1))
+FPanner::FPanner(int32 InOrder) : Order(InOrder), NumAmbiChannels(SoundFieldRendering::NumChannelsOfOrder(InOrder))
 {
-	if (InOrder < 0 || InOrder > 5)
+	if (InOrder < 0 || InOrder > SoundFieldRendering::MaxAmbisonicOrder)
 	{
-		throw FProgramError("order " + std::to_string(InOrder) + " is out of range: panning takes 0 to 5");
+		throw FInterchangeError("order " + std::to_string(InOrder) + " is out of range: panning takes 0 to 5");
 	}
 }
 
 void FPanner::ComputeGains(const FDirection& Direction, float* OutGains) const
 {
-	// The direct decoder evaluates a speaker at azimuth (−φ) − az and elevation (H − θ) + el;
-	// the source takes the same arguments, so it is heard from the speakers at its direction,
-	// and the file is AmbiX: a source above has a positive z channel.
-	const float AzimuthArg = static_cast<float>(
-		(-LevelListenerAzimuth) - static_cast<double>(Direction.Azimuth * DegreesToRadians));
-	const float ElevationArg = static_cast<float>(
-		(HalfPiSingle - LevelListenerPolarAngle) + static_cast<double>(Direction.Elevation * DegreesToRadians));
-	FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, OutGains);
+	// The source takes the gain row of a speaker at its direction for a level listener, so it is
+	// heard from the speakers at its direction, and the file is AmbiX: a source above has a
+	// positive z channel.
+	const FSpeakerPositionInfo Position{0, Direction.Azimuth, Direction.Elevation, 1.0f};
+	SoundFieldRendering::WriteSpeakerGainRow(LevelListener, Position, Order, 1.0f, NumAmbiChannels, OutGains);
 }
 
 void FPanner::UpdateGains(const FDirection& Direction)
@@ -72,7 +64,7 @@ void FPanner::PanAdd(const AlignedFloatBuffer& Mono, const FDirectionPath& Path,
 {
 	if (InOutPacket.NumChannels != NumAmbiChannels || InOutPacket.AudioBuffer.Num() != Mono.Num() * NumAmbiChannels)
 	{
-		throw FProgramError("a panned source does not fit the soundfield it is added to");
+		throw FInterchangeError("a panned source does not fit the soundfield it is added to");
 	}
 	float* Out = InOutPacket.AudioBuffer.GetData();
 	for (int32 Frame = 0; Frame < Mono.Num(); ++Frame)

@@ -1,7 +1,7 @@
 // The conversions between file conventions and ambiX, against closed forms and libambix.
 #include "AmbisonicConventions.h"
 #include "FuMaClosedForm.h"
-#include "ProgramError.h"
+#include "InterchangeError.h"
 #include "SphericalHarmonicsClosedForm.h"
 
 #include <ambix/ambix.h>
@@ -168,9 +168,9 @@ TEST(AmbisonicConventions, FramesComeBackFromEveryConventionToOneMillionth)
 
 TEST(AmbisonicConventions, OrdersAConventionDoesNotDefineAreRefused)
 {
-	EXPECT_THROW(MakeConversionToAmbiX(EAmbisonicConvention::FuMa, 4), FProgramError);
-	EXPECT_THROW(MakeConversionFromAmbiX(EAmbisonicConvention::FuMa, 4), FProgramError);
-	EXPECT_THROW(MakeConversionToAmbiX(EAmbisonicConvention::N3D, 6), FProgramError);
+	EXPECT_THROW(MakeConversionToAmbiX(EAmbisonicConvention::FuMa, 4), FInterchangeError);
+	EXPECT_THROW(MakeConversionFromAmbiX(EAmbisonicConvention::FuMa, 4), FInterchangeError);
+	EXPECT_THROW(MakeConversionToAmbiX(EAmbisonicConvention::N3D, 6), FInterchangeError);
 	EXPECT_NO_THROW(MakeConversionFromAmbiX(EAmbisonicConvention::FuMa, 3));
 }
 

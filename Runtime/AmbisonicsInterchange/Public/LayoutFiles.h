@@ -8,24 +8,25 @@
 // with the low-frequency id (the soundfield feeds neither), so no speaker changes channel.
 #pragma once
 
+#include "AmbisonicsInterchangeApi.h"
 #include "SpeakerLayouts.h"
 
 #include <string>
 
 // The id of the speaker at output channel Number (1 up), beyond every mask speaker.
-int32 GetNumberedChannelId(int32 Number);
+AMBISONICSINTERCHANGE_API int32 GetNumberedChannelId(int32 Number);
 
 // Parses an AmbDec preset: the add_spkr lines between "/speakers/{" and "/}", each
 // "add_spkr name distance azimuth elevation [connection]", channel numbers in file order.
-// Throws FProgramError naming SourceName and the line for anything malformed or out of range.
-FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
+// Throws FInterchangeError naming SourceName and the line for anything malformed or out of range.
+AMBISONICSINTERCHANGE_API FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
 
 // Parses an IEM ("LoudspeakerLayout" / "Loudspeakers") or SPARTA ("GenericLayout" /
 // "Elements") JSON layout: each entry's Azimuth, Elevation, Channel (1 up) and IsImaginary
-// (imaginary speakers are skipped). Throws FProgramError naming SourceName and the key.
-FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
+// (imaginary speakers are skipped). Throws FInterchangeError naming SourceName and the key.
+AMBISONICSINTERCHANGE_API FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
 
 // The layout as IEM JSON: counter-clockwise azimuths from −180 to 180, channel numbers 1 up
 // in layout order; the low-frequency speaker, which has no direction, is left out (its
 // channel number stays free).
-std::string FormatJsonLayout(const FSpeakerLayout& Layout);
+AMBISONICSINTERCHANGE_API std::string FormatJsonLayout(const FSpeakerLayout& Layout);

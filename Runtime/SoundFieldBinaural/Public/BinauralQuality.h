@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HrtfSet.h"
+#include "SoundFieldBinauralApi.h"
 
 #include <array>
 #include <functional>
@@ -40,16 +41,12 @@ using FPointSourceRenderer = std::function<FEarResponses(int32 Direction)>;
 // The errors of Render against the measured responses of Set, over every Stride-th direction.
 // Delays common to both ears do not count: levels are taken from magnitudes and times only as
 // the difference between the ears.
-FBinauralErrors MeasureBinauralErrors(const FHrtfSet& Set, const FPointSourceRenderer& Render, int32 Stride);
+SOUNDFIELDBINAURAL_API FBinauralErrors MeasureBinauralErrors(const FHrtfSet& Set, const FPointSourceRenderer& Render, int32 Stride);
 
 struct FBinauralFilters;
 
 // Point sources encoded at the filters' order with the module's gains and rendered by
-// FBinauralRenderer, latency included.
-FPointSourceRenderer MakeDecoderPointSourceRenderer(const FHrtfSet& Set, const FBinauralFilters& Filters);
+// FBinauralRenderer, latency included. Throws std::invalid_argument for filters the renderer
+// refuses.
+SOUNDFIELDBINAURAL_API FPointSourceRenderer MakeDecoderPointSourceRenderer(const FHrtfSet& Set, const FBinauralFilters& Filters);
 
-// The same through libspatialaudio's encoder and binauralizer at Order with the SOFA file at
-// SofaPath, the peer beside which the module's renderer is measured. Empty when the peer refuses
-// the order or the file (OutError says so).
-FPointSourceRenderer MakePeerPointSourceRenderer(
-	const FHrtfSet& Set, int32 Order, const std::string& SofaPath, std::string& OutError);

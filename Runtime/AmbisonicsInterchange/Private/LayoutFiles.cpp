@@ -1,6 +1,6 @@
 #include "LayoutFiles.h"
 
-#include "ProgramError.h"
+#include "InterchangeError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -65,7 +65,7 @@ namespace
 	{
 		if (!Object.is_object() || !Object.contains(Key))
 		{
-			throw FProgramError(Where + ": no key \"" + Key + "\"");
+			throw FInterchangeError(Where + ": no key \"" + Key + "\"");
 		}
 		return Object.at(Key);
 	}
@@ -75,7 +75,7 @@ namespace
 		const FJson& Value = Member(Entry, Key, Where);
 		if (!Value.is_number() || !std::isfinite(Value.get<double>()))
 		{
-			throw FProgramError(Where + "." + Key + ": " + Value.dump() + " is not a number");
+			throw FInterchangeError(Where + "." + Key + ": " + Value.dump() + " is not a number");
 		}
 		return Value.get<double>();
 	}
@@ -122,22 +122,22 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 			if (Tokens[0] != "add_spkr" || Tokens.size() < 5 || !ParseNumber(Tokens[2], Distance)
 				|| !ParseNumber(Tokens[3], Speaker.Azimuth) || !ParseNumber(Tokens[4], Speaker.Elevation))
 			{
-				throw FProgramError(Where + "expected \"add_spkr name distance azimuth elevation [connection]\"");
+				throw FInterchangeError(Where + "expected \"add_spkr name distance azimuth elevation [connection]\"");
 			}
 			if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
 			{
-				throw FProgramError(Where + "elevation " + Tokens[4] + " is outside -90 to 90");
+				throw FInterchangeError(Where + "elevation " + Tokens[4] + " is outside -90 to 90");
 			}
 			if (NextChannel > MaxChannelNumber)
 			{
-				throw FProgramError(Where + "more than " + std::to_string(MaxChannelNumber) + " speakers");
+				throw FInterchangeError(Where + "more than " + std::to_string(MaxChannelNumber) + " speakers");
 			}
 			Speakers[NextChannel++] = Speaker;
 		}
 	}
 	if (!bSawSpeakers || Speakers.empty())
 	{
-		throw FProgramError("layout file '" + SourceName + "' has no speakers (no add_spkr lines in /speakers/{ ... /})");
+		throw FInterchangeError("layout file '" + SourceName + "' has no speakers (no add_spkr lines in /speakers/{ ... /})");
 	}
 	return MakeNumberedLayout(Speakers, SourceName);
 }
@@ -152,7 +152,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 	}
 	catch (const FJson::exception& Error) // syntax, or a number out of range
 	{
-		throw FProgramError(File + " is not JSON: " + Error.what());
+		throw FInterchangeError(File + " is not JSON: " + Error.what());
 	}
 	const bool bIem = Document.is_object() && Document.contains("LoudspeakerLayout");
 	const char* LayoutKey = bIem ? "LoudspeakerLayout" : "GenericLayout";
@@ -160,7 +160,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 	const FJson& List = Member(Member(Document, LayoutKey, File), ListKey, File + ": " + LayoutKey);
 	if (!List.is_array())
 	{
-		throw FProgramError(File + ": " + LayoutKey + "." + ListKey + " is not a list");
+		throw FInterchangeError(File + ": " + LayoutKey + "." + ListKey + " is not a list");
 	}
 	std::map<int32, FNumberedSpeaker> Speakers;
 	for (std::size_t Index = 0; Index < List.size(); ++Index)
@@ -172,7 +172,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 			const FJson& Imaginary = Entry.at("IsImaginary");
 			if (!Imaginary.is_boolean())
 			{
-				throw FProgramError(Where + ".IsImaginary: " + Imaginary.dump() + " is not true or false");
+				throw FInterchangeError(Where + ".IsImaginary: " + Imaginary.dump() + " is not true or false");
 			}
 			if (Imaginary.get<bool>())
 			{
@@ -182,23 +182,23 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 		FNumberedSpeaker Speaker{NumberOf(Entry, "Azimuth", Where), NumberOf(Entry, "Elevation", Where)};
 		if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
 		{
-			throw FProgramError(Where + ".Elevation: " + Entry.at("Elevation").dump() + " is outside -90 to 90");
+			throw FInterchangeError(Where + ".Elevation: " + Entry.at("Elevation").dump() + " is outside -90 to 90");
 		}
 		const FJson& Channel = Member(Entry, "Channel", Where);
 		if (!Channel.is_number_integer() || Channel.get<int64_t>() < 1 || Channel.get<int64_t>() > MaxChannelNumber)
 		{
-			throw FProgramError(
+			throw FInterchangeError(
 				Where + ".Channel: " + Channel.dump() + " is not a channel number from 1 to " + std::to_string(MaxChannelNumber));
 		}
 		const int32 Number = static_cast<int32>(Channel.get<int64_t>());
 		if (!Speakers.emplace(Number, Speaker).second)
 		{
-			throw FProgramError(Where + ".Channel: channel " + std::to_string(Number) + " appears twice");
+			throw FInterchangeError(Where + ".Channel: channel " + std::to_string(Number) + " appears twice");
 		}
 	}
 	if (Speakers.empty())
 	{
-		throw FProgramError(File + " has no real loudspeakers");
+		throw FInterchangeError(File + " has no real loudspeakers");
 	}
 	return MakeNumberedLayout(Speakers, SourceName);
 }

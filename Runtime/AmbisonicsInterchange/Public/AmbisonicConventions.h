@@ -9,6 +9,7 @@
 // Y and the other sine terms are positive to the left, Z up, in all three.
 #pragma once
 
+#include "AmbisonicsInterchangeApi.h"
 #include "CoreTypes.h"
 
 #include <optional>
@@ -23,17 +24,17 @@ enum class EAmbisonicConvention
 };
 
 // "ambix", "fuma" or "n3d".
-const char* GetConventionName(EAmbisonicConvention Convention);
-std::optional<EAmbisonicConvention> FindConvention(const std::string& Name);
+AMBISONICSINTERCHANGE_API const char* GetConventionName(EAmbisonicConvention Convention);
+AMBISONICSINTERCHANGE_API std::optional<EAmbisonicConvention> FindConvention(const std::string& Name);
 // "ambix, fuma, n3d": the names for messages and help.
-std::string ListConventionNames();
+AMBISONICSINTERCHANGE_API std::string ListConventionNames();
 
 // The highest order a convention defines: 5 (ambix, n3d), 3 (fuma).
-int32 GetMaxOrder(EAmbisonicConvention Convention);
+AMBISONICSINTERCHANGE_API int32 GetMaxOrder(EAmbisonicConvention Convention);
 
 // A linear map from frames of NumInputs channels to frames of NumOutputs channels, applied in
 // double and rounded to float once per output sample.
-struct FChannelMatrix
+struct AMBISONICSINTERCHANGE_API FChannelMatrix
 {
 	int32 NumInputs = 0;
 	int32 NumOutputs = 0;
@@ -48,7 +49,7 @@ struct FChannelMatrix
 	void Apply(const float* In, int32 InStride, int32 NumFrames, float* Out, int32 OutStride) const;
 };
 
-// The channels of a convention at an order to ambiX channels, and back. Throws FProgramError
+// The channels of a convention at an order to ambiX channels, and back. Throws FInterchangeError
 // for an order the convention does not define.
-FChannelMatrix MakeConversionToAmbiX(EAmbisonicConvention Convention, int32 Order);
-FChannelMatrix MakeConversionFromAmbiX(EAmbisonicConvention Convention, int32 Order);
+AMBISONICSINTERCHANGE_API FChannelMatrix MakeConversionToAmbiX(EAmbisonicConvention Convention, int32 Order);
+AMBISONICSINTERCHANGE_API FChannelMatrix MakeConversionFromAmbiX(EAmbisonicConvention Convention, int32 Order);

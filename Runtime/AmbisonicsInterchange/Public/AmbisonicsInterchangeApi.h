@@ -1,0 +1,3 @@
+#pragma once
+#include "CoreTypes.h"
+#define AMBISONICSINTERCHANGE_API VY_EXPORT
