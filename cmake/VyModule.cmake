@@ -4,7 +4,9 @@
 # Builds Runtime/<Name> as the shared library target Vy<Name> (exported as Vy::<Name>) from the
 # listed sources (paths relative to Runtime/<Name>), with Public/ as its include folder in the
 # build tree and, once installed, under include/SoundFieldRendering/Runtime/<Name>/Public, and
-# Private/ as its own include root. Every .cpp under Private/ must be listed.
+# Private/ as its own include root. Every .cpp under Private/ must be listed. Installs a
+# pkg-config file named as the library (lib<file name>.so gives <file name>.pc) that requires
+# the files of the modules it depends on.
 function(vy_add_module Name)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;DEPENDS;PRIVATE_LIBS" ${ARGN})
   set(Target Vy${Name})
@@ -33,6 +35,44 @@ function(vy_add_module Name)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Public/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/SoundFieldRendering/Runtime/${Name}/Public)
+  vy_install_pkg_config(${Name} "${ARG_DEPENDS}")
+endfunction()
+
+# The file name of module <Name>'s library without lib and .so: its OUTPUT_NAME or Vy<Name>.
+function(vy_library_file_name Name Result)
+  get_target_property(OutputName Vy${Name} OUTPUT_NAME)
+  if(NOT OutputName)
+    set(OutputName Vy${Name})
+  endif()
+  set(${Result} ${OutputName} PARENT_SCOPE)
+endfunction()
+
+# Writes and installs <pkg-config name>.pc into lib/pkgconfig, beside the CMake package. The
+# prefix is found from the file's own place, so an installed tree may be moved. The libraries
+# a module links privately are not listed: each shared library carries its own.
+function(vy_install_pkg_config Name Depends)
+  vy_library_file_name(${Name} PkgConfigName)
+  set(Requires "")
+  foreach(Dependency IN LISTS Depends)
+    vy_library_file_name(${Dependency} DependencyName)
+    list(APPEND Requires ${DependencyName})
+  endforeach()
+  list(JOIN Requires " " Requires)
+  file(RELATIVE_PATH ToPrefix ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" ToPrefix "${ToPrefix}")
+  set(File ${PROJECT_BINARY_DIR}/pkgconfig/${PkgConfigName}.pc)
+  file(WRITE ${File}
+    "prefix=\${pcfiledir}/${ToPrefix}\n"
+    "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"
+    "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/SoundFieldRendering/Runtime/${Name}/Public\n"
+    "\n"
+    "Name: ${PkgConfigName}\n"
+    "Description: ${PROJECT_NAME} package, module ${Name} (C++20)\n"
+    "Version: ${PROJECT_VERSION}\n"
+    "Requires: ${Requires}\n"
+    "Cflags: -I\${includedir}\n"
+    "Libs: -L\${libdir} -l${PkgConfigName}\n")
+  install(FILES ${File} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 # vy_check_sources_listed(<folder> <listed sources> [RECURSE])

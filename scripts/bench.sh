@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh bench
 
 build_dir=${SFR_BENCH_BUILD_DIR:-build/bench}
 cmake --preset bench -B "$build_dir" >&2

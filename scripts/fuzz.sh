@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 shift || true
-scripts/install-deps.sh
+scripts/install-deps.sh fuzz
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 

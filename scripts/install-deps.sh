@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the programs need, when missing.
+# Installs the Debian packages a job needs, when missing:
+#   scripts/install-deps.sh program   the libraries, the soundfield program and its demo (run.sh)
+#   scripts/install-deps.sh tests     and the tests (test.sh)
+#   scripts/install-deps.sh bench     and the benchmarks (bench.sh)
+#   scripts/install-deps.sh fuzz      and the fuzz targets (fuzz.sh)
+# Several groups may be given; with none, every group.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev binutils
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libcli11-dev libcairo2-dev
-  libspatialaudio-dev valgrind sox
-  libmysofa-dev libeigen3-dev libkissfft-dev libavutil-dev libqhull-dev
+program=(
+  cmake ninja-build g++ pkgconf
+  libsndfile1-dev libcli11-dev libcairo2-dev libspatialaudio-dev
+  libmysofa-dev libeigen3-dev libkissfft-dev libqhull-dev
   nlohmann-json3-dev libebur128-dev libambix-dev
 )
+tests=(libgtest-dev libgmock-dev sox valgrind binutils)
+# libavutil's FFT is a peer in the benchmarks only; it pulls in video drivers.
+bench=(libbenchmark-dev libavutil-dev)
+fuzz=(clang libclang-rt-14-dev)
+
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then groups=(program tests bench fuzz); fi
+
+packages=("${program[@]}")
+for group in "${groups[@]}"; do
+  case "$group" in
+    program) ;;
+    tests) packages+=("${tests[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (program, tests, bench, fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
