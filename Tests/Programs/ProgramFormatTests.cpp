@@ -3,6 +3,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <tuple>
 
@@ -140,4 +142,93 @@ TEST_F(SoundFieldProgramFormat, ReadsFlacAiffCafAndIntegerWav)
 			ASSERT_NEAR(Out.Samples[Index], Reference.Samples[Index], 1e-4) << Index; // 16-bit quantisation
 		}
 	}
+}
+
+TEST_F(SoundFieldProgramFormat, TheOutputsExtensionChoosesItsContainer)
+{
+	RunOk({"pan", "mono.wav", "-o", "order1.wav", "--order", "1", "--azimuth", "30"});
+	const FAudio Reference = ReadAudio(Path("order1.wav"));
+	struct FContainerCase
+	{
+		std::string Name;
+		std::vector<std::string> Bits;
+		int Format;
+		double Tolerance; // the encoding's quantisation, or Vorbis's loss
+	};
+	const std::vector<FContainerCase> Cases = {
+		{"out.flac", {"--bits", "16"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1e-4},
+		{"out.FLAC", {"--bits", "24"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1e-6},
+		{"out.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05},
+		{"out.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0},
+		{"out.aif", {"--bits", "24"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1e-6},
+		{"out.caf", {}, SF_FORMAT_CAF | SF_FORMAT_FLOAT, 0.0},
+		{"out.w64", {"--bits", "16"}, SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1e-4},
+		{"out.rf64", {}, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 0.0},
+		{"out.wave", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0},
+		{"no-extension", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0},
+	};
+	for (const FContainerCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		std::vector<std::string> Arguments = {"pan", "mono.wav", "-o", Case.Name, "--order", "1", "--azimuth", "30"};
+		Arguments.insert(Arguments.end(), Case.Bits.begin(), Case.Bits.end());
+		RunOk(Arguments);
+		const FAudio Out = ReadAudio(Path(Case.Name));
+		EXPECT_EQ(Out.Format, Case.Format);
+		ASSERT_EQ(Out.Samples.size(), Reference.Samples.size());
+		double Largest = 0.0;
+		for (std::size_t Index = 0; Index < Out.Samples.size(); ++Index)
+		{
+			Largest = std::max(Largest, std::fabs(static_cast<double>(Out.Samples[Index]) - Reference.Samples[Index]));
+		}
+		EXPECT_LE(Largest, Case.Tolerance);
+	}
+
+	// A speaker output keeps its channel mask in the containers that carry one.
+	RunOk({"decode", "order1.wav", "-o", "out.caf", "--layout", "quad"});
+	EXPECT_EQ(ReadAudio(Path("out.caf")).ChannelMap,
+		(std::vector<int>{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}));
+}
+
+TEST_F(SoundFieldProgramFormat, AnOutputItsContainerCannotHoldIsRefusedBeforeAnyFileIsMade)
+{
+	RunOk({"pan", "mono.wav", "-o", "order1.wav", "--order", "1"});
+	RunOk({"encode", "seven-one.wav", "-o", "order3.wav", "--order", "3"});
+	struct FRefusal
+	{
+		std::vector<std::string> Arguments;
+		std::string Says;
+	};
+	const std::vector<FRefusal> Cases = {
+		{{"decode", "order1.wav", "-o", "out.mp3", "--layout", "stereo"},
+			"the program writes no .mp3 files; name it .wav, .wave, .amb, .rf64, .w64, .aiff, .aif, .caf, .flac, .ogg"},
+		{{"pan", "mono.wav", "-o", "out.opus", "--order", "1"}, "writes no .opus files"},
+		{{"decode", "order1.wav", "-o", "out.flac", "--layout", "stereo"}, "FLAC holds integer samples; give --bits 16 or 24"},
+		{{"rotate", "order3.wav", "-o", "out.flac", "--bits", "24"}, "16 channels at 44100 Hz in it (FLAC holds at most 8)"},
+		{{"pan", "mono.wav", "-o", "out.ogg", "--order", "1", "--bits", "16"}, "stores no sample bits; leave --bits out"},
+		{{"encode", "seven-one.wav", "-o", "out.caf", "--order", "1", "--output-format", "fuma"},
+			"only a WAV file carries the B-format flag that says it holds FuMa; name it .amb"},
+		{{"decode", "order1.wav", "-o", "out.mp3", "--layout", "stereo", "--normalize"}, "writes no .mp3 files"},
+	};
+	for (const FRefusal& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Arguments[3]);
+		const FRunResult Result = Run(Case.Arguments);
+		EXPECT_EQ(Result.ExitCode, 1);
+		EXPECT_NE(Result.Err.find(Case.Says), std::string::npos) << Result.Err;
+		EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
+		EXPECT_EQ(ListFiles(), (std::vector<std::string>{"mono.wav", "order1.wav", "order3.wav", "seven-one.wav"}));
+	}
+}
+
+TEST_F(SoundFieldProgramFormat, AnAiffOutputThatMayPassItsSizesIsRefused)
+{
+	RunOk({"pan", "mono.wav", "-o", "order1.wav", "--order", "1"});
+	FRunLimits Lowered;
+	Lowered.Environment = {"SOUNDFIELD_RIFF_LIMIT=20000"}; // 3000 frames of 4 floats pass it
+	const FRunResult Aiff = Run({"rotate", "order1.wav", "-o", "out.aiff", "--yaw", "10"}, Lowered);
+	EXPECT_EQ(Aiff.ExitCode, 1);
+	EXPECT_NE(Aiff.Err.find("more than AIFF's 32-bit sizes hold; name it .caf, .w64 or .rf64"), std::string::npos) << Aiff.Err;
+	EXPECT_EQ(Run({"rotate", "order1.wav", "-o", "out.w64", "--yaw", "10"}, Lowered).ExitCode, 0);
+	EXPECT_EQ(ReadAudio(Path("out.w64")).Format, SF_FORMAT_W64 | SF_FORMAT_FLOAT);
 }

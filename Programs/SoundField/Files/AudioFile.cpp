@@ -1,5 +1,6 @@
 #include "AudioFile.h"
 
+#include "OutputContainers.h"
 #include "ProgramError.h"
 #include "WavFormatChunk.h"
 
@@ -250,12 +251,6 @@ int64 GetRiffLimit()
 	return Limit > 0 && Limit < 0xFFFFFFFFll ? Limit : 0xFFFFFFFFll;
 }
 
-namespace
-{
-	// Room kept for the header and the peak chunk beside the samples.
-	constexpr int64 HeaderBytes = 4096;
-}
-
 FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutputFormat& Format)
 	: Output(InPath), NumChannels(Format.NumChannels), bInteger(Format.Bits != 32),
 	  BytesPerFrame(static_cast<int64>(Format.NumChannels) * (Format.Bits / 8))
@@ -266,14 +261,13 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 			+ " channels, and libsndfile writes at most " + std::to_string(MaxFileChannels));
 	}
 	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
-	// RIFF sizes are 32-bit: an output that may pass the limit is RF64, whose sizes are 64-bit.
-	bRiff = Format.NumFrames >= 0 && Format.NumFrames * BytesPerFrame + HeaderBytes <= GetRiffLimit();
-	const int Container = !bRiff ? SF_FORMAT_RF64 : ChannelMap.empty() && !Format.bBFormat ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
-	const int Encoding = Format.Bits == 16 ? SF_FORMAT_PCM_16 : Format.Bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+	const FOutputFileFormat FileFormat = ChooseOutputFileFormat(GetPath(), Format, !ChannelMap.empty());
+	bSizesAre32Bit = FileFormat.bSizesAre32Bit;
+	ContainerName = FileFormat.Name;
 	SF_INFO Info{};
 	Info.samplerate = Format.SampleRate;
 	Info.channels = Format.NumChannels;
-	Info.format = Container | Encoding;
+	Info.format = FileFormat.SndFileFormat;
 	File = sf_open_fd(Output.GetFileDescriptor(), SFM_WRITE, &Info, SF_FALSE);
 	if (File == nullptr)
 	{
@@ -307,10 +301,10 @@ void FAudioFileWriter::WriteFrames(const AlignedFloatBuffer& Block)
 {
 	const sf_count_t NumFrames = Block.Num() / NumChannels;
 	NumBytesWritten += NumFrames * BytesPerFrame;
-	if (bRiff && NumBytesWritten + HeaderBytes > GetRiffLimit())
+	if (bSizesAre32Bit && NumBytesWritten + OutputHeaderBytes > GetRiffLimit())
 	{
 		throw FProgramError("cannot write '" + GetPath() + "': the output passes " + std::to_string(GetRiffLimit())
-			+ " bytes, more than its input announced and more than a WAV file's 32-bit sizes hold");
+			+ " bytes, more than its input announced and more than " + ContainerName + "'s 32-bit sizes hold");
 	}
 	const AlignedFloatBuffer* Samples = &Block;
 	if (bInteger && std::any_of(Block.begin(), Block.end(), [](float Sample) { return std::isnan(Sample); }))

@@ -1,4 +1,5 @@
-// Audio files through libsndfile: reading whatever it reads, writing WAV.
+// Audio files through libsndfile: reading whatever it reads, writing the containers of
+// OutputContainers.h.
 #pragma once
 
 #include "DSP/AlignedFloatBuffer.h"
@@ -61,11 +62,12 @@ private:
 	int64 NumNonFiniteSamples = 0;
 };
 
-// How an output file is written: a WAV file at the given rate (RF64 when it may pass the RIFF
-// limit, whose 32-bit sizes would wrap), 32-bit float or 16/24-bit
-// integer samples (clipped to full scale). With Speakers it is WAVE_FORMAT_EXTENSIBLE and
-// carries their channel mask, when the mask can say it (ids 0 to 17 in ascending order);
-// without, a plain WAV file, as for ambisonics.
+// How an output file is written: in the container its name says (ChooseOutputFileFormat: WAV
+// by default, RF64 when a WAV file may pass the RIFF limit, whose 32-bit sizes would wrap), at
+// the given rate, 32-bit float or 16/24-bit integer samples (clipped to full scale). With
+// Speakers it carries their channel mask where the container and the mask can say it (ids 0 to
+// 17 in ascending order; WAV as WAVE_FORMAT_EXTENSIBLE, CAF, AIFF); without, no mask, as for
+// ambisonics.
 struct FAudioOutputFormat
 {
 	int32 NumChannels = 0;
@@ -74,8 +76,8 @@ struct FAudioOutputFormat
 	const TArray<FSpeakerPositionInfo>* Speakers = nullptr;
 	// WAVE_FORMAT_EXTENSIBLE with the ambisonic B-format sub-type (.amb, FuMa); no speakers.
 	bool bBFormat = false;
-	// The frames expected, −1 when unknown: an output that may pass the RIFF limit is RF64. A
-	// WAV output that passes it after all fails instead of wrapping.
+	// The frames expected, −1 when unknown: a WAV output that may pass the RIFF limit is RF64. A
+	// WAV or AIFF output that passes it after all fails instead of wrapping.
 	int64 NumFrames = 0;
 };
 
@@ -107,7 +109,8 @@ private:
 	FPendingOutput Output;
 	int32 NumChannels = 0;
 	bool bInteger = false;
-	bool bRiff = true;
+	bool bSizesAre32Bit = true;
+	const char* ContainerName = "";
 	int64 BytesPerFrame = 0;
 	int64 NumBytesWritten = 0;
 	AlignedFloatBuffer Cleaned; // a block with its NaNs made 0, for integer output

@@ -1,5 +1,6 @@
 #include "OutputLevels.h"
 
+#include "OutputContainers.h"
 #include "ProgramError.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,11 @@ FLeveledOutput::FLeveledOutput(const std::string& InPath, const FAudioOutputForm
 	if (!Pass.bMeasuring)
 	{
 		Writer.emplace(Path, Format);
+	}
+	else
+	{
+		// A name the writing pass would refuse is refused before the input is measured.
+		ChooseOutputFileFormat(Path, Format, Format.Speakers != nullptr && !MakeChannelMap(*Format.Speakers).empty());
 	}
 	if (Format.Speakers != nullptr)
 	{
