@@ -206,6 +206,74 @@ TEST_F(SoundFieldProgramConventions, AnAmbFileMadeBySoxIsReadAsFuMa)
 	EXPECT_EQ(Decoded.LoudestChannel(), SideRightOf71);
 }
 
+TEST_F(SoundFieldProgramConventions, AmbixWithADefaultSpeakerMaskIsReadAsAmbixWithOneNote)
+{
+	// sox writes integer WAVs of 4 channels as WAVE_FORMAT_EXTENSIBLE with the mask FL FR BL BR:
+	// a source at the right in ambiX, W = s, Y = −s, at 8 kHz in 16, 24 and 32-bit integers.
+	std::string Errors;
+	const std::string Sine = "-n -r 8000 -c 1 -b 32 -e floating-point";
+	ASSERT_EQ(RunSox(Directory, Sine + " w.wav synth 0.1 sine 440 vol 0.5", Errors), 0) << Errors;
+	ASSERT_EQ(RunSox(Directory, Sine + " y.wav synth 0.1 sine 440 vol -0.5", Errors), 0) << Errors;
+	ASSERT_EQ(RunSox(Directory, Sine + " zero.wav synth 0.1 sine 440 vol 0", Errors), 0) << Errors;
+	ASSERT_EQ(RunSox(Directory, "-M w.wav y.wav zero.wav zero.wav reference.wav", Errors), 0) << Errors;
+	ASSERT_TRUE(ReadAudio(Path("reference.wav")).ChannelMap.empty()); // float: no mask
+	for (const std::string Bits : {"16", "24", "32"})
+	{
+		ASSERT_EQ(RunSox(Directory, "-M w.wav y.wav zero.wav zero.wav -b " + Bits + " -e signed-integer sox" + Bits + ".wav", Errors), 0)
+			<< Errors;
+	}
+	// libsndfile with a mask of its own, at order 2 (9 channels).
+	FAudio OrderTwo = MakeField(TestSupport::Sn3dGains(2, RightAzimuth, 0.0));
+	OrderTwo.Format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;
+	OrderTwo.ChannelMap = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+		SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
+		SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER, SF_CHANNEL_MAP_REAR_CENTER};
+	WriteAudio(Path("masked-o2.wav"), OrderTwo);
+	OrderTwo.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+	OrderTwo.ChannelMap.clear();
+	WriteAudio(Path("plain-o2.wav"), OrderTwo);
+
+	struct FCase
+	{
+		std::string File;
+		std::string Reference;
+		std::vector<std::string> Extra;
+		std::string Note;
+	};
+	const std::vector<FCase> Cases = {
+		{"sox16.wav", "reference.wav", {}, "'sox16.wav' carries the channel mask of speakers (FL FR BL BR), but its 4 channels "
+			"are ambisonics of order 1: read as ambix; --input-format fuma or n3d reads them otherwise, render takes speaker audio"},
+		{"sox24.wav", "reference.wav", {}, "(FL FR BL BR), but its 4 channels are ambisonics of order 1: read as ambix"},
+		{"sox32.wav", "reference.wav", {"--normalize"}, "(FL FR BL BR), but its 4 channels are ambisonics of order 1"},
+		{"masked-o2.wav", "plain-o2.wav", {}, "(FL FR FC LFE BL BR FLC FRC BC), but its 9 channels are ambisonics of order 2"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.File);
+		std::vector<std::string> Arguments{"decode", Case.File, "-o", "decoded.wav", "--layout", "7.1", "-q"};
+		Arguments.insert(Arguments.end(), Case.Extra.begin(), Case.Extra.end());
+		const FRunResult Result = Run(Arguments);
+		ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+		EXPECT_EQ(Result.Err.rfind("soundfield: '" + Case.File + "' carries the channel mask of speakers", 0), 0u) << Result.Err;
+		EXPECT_NE(Result.Err.find(Case.Note), std::string::npos) << Result.Err;
+		EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
+		const FAudio Decoded = ReadAudio(Path("decoded.wav"));
+		EXPECT_EQ(Decoded.LoudestChannel(), SideRightOf71);
+		if (Case.Extra.empty())
+		{
+			ExpectSameAudio(Decoded, DecodeTo71(Case.Reference), 1e-4); // 16-bit quantisation
+		}
+	}
+
+	// rotate reads it too; said outright, the format asked for is read without a note.
+	const FRunResult Rotated = Run({"rotate", "sox16.wav", "-o", "turned.wav", "--yaw", "90"});
+	EXPECT_EQ(Rotated.ExitCode, 0);
+	EXPECT_NE(Rotated.Err.find("read as ambix"), std::string::npos) << Rotated.Err;
+	const FRunResult Stated = Run({"decode", "sox16.wav", "-o", "decoded.wav", "--layout", "7.1", "-q", "--input-format", "fuma"});
+	EXPECT_EQ(Stated.ExitCode, 0);
+	EXPECT_EQ(Stated.Err, "");
+}
+
 TEST_F(SoundFieldProgramConventions, AnExtendedAmbixCafHasItsAdaptorMatrixApplied)
 {
 	WriteAmbixFile(Path("right.caf"), MakeHorizontalFuMa(RightAzimuth, 0), 0, HorizontalFuMaAdaptor, 4);

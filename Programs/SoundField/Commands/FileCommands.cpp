@@ -266,6 +266,10 @@ void RunDecode(const FDecodeOptions& Options)
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
 		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order);
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass);
+		if (!Pass.bMeasuring)
+		{
+			PrintNote(InputFormat.Note);
+		}
 
 		FAmbisonicsSoundfieldBuffer Packet;
 		Packet.NumChannels = InputFormat.GetNumAmbiChannels();
@@ -301,6 +305,10 @@ void RunRotate(const FRotateOptions& Options)
 		const FAmbisonicsOutputFormat OutputFormat =
 			MakeAmbisonicsOutput(Options.OutputFormat, InputFormat.Order, InputFormat.NumExtraChannels);
 		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
+		if (!Pass.bMeasuring)
+		{
+			PrintNote(InputFormat.Note);
+		}
 
 		FAmbisonicsSoundfieldBuffer Input;
 		Input.NumChannels = InputFormat.GetNumAmbiChannels();

@@ -88,26 +88,38 @@ namespace
 		}
 	}
 
-	// A file whose channel mask names its speakers says it holds speaker audio; only an explicit
-	// --input-format overrides that.
-	void CheckNoSpeakerMask(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated)
+	// The speakers a file's channel mask names ("FL FR BL BR"), or empty without such a mask.
+	std::string NameMaskSpeakers(const FAudioFileReader& Reader)
 	{
-		const std::vector<int32> ChannelIds = Reader.GetChannelIds();
-		if (Stated || ChannelIds.empty())
-		{
-			return;
-		}
 		std::string Names;
-		for (const int32 Channel : ChannelIds)
+		for (const int32 Channel : Reader.GetChannelIds())
 		{
-			if (!Names.empty())
-			{
-				Names += ' ';
-			}
-			Names += GetChannelName(Channel);
+			Names += (Names.empty() ? "" : " ") + std::string(GetChannelName(Channel));
 		}
-		throw FProgramError(Quoted(Reader.GetPath()) + " carries the channel mask of speakers (" + Names
-			+ "): it is speaker audio (render takes that); if it holds ambisonics, say which with --input-format");
+		return Names;
+	}
+
+	// A file whose channel mask names its speakers says it holds speaker audio, but many tools
+	// (sox among them) write a default mask on any file. Where the channel count is a full
+	// ambisonic set of order 1 or more, the count wins and the file is read as ambix, with a
+	// note; where the count says speakers too (a set with a pair beside: 6 channels are also
+	// 5.1), the file is refused. An explicit --input-format overrides both.
+	std::string CheckSpeakerMask(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated)
+	{
+		const std::string Names = Stated ? "" : NameMaskSpeakers(Reader);
+		if (Names.empty())
+		{
+			return "";
+		}
+		const int32 Order = OrderOfFullSet(Reader.GetNumChannels());
+		if (Order < MinOrder)
+		{
+			throw FProgramError(Quoted(Reader.GetPath()) + " carries the channel mask of speakers (" + Names
+				+ "): it is speaker audio (render takes that); if it holds ambisonics, say which with --input-format");
+		}
+		return Quoted(Reader.GetPath()) + " carries the channel mask of speakers (" + Names + "), but its "
+			+ std::to_string(Reader.GetNumChannels()) + " channels are ambisonics of order " + std::to_string(Order)
+			+ ": read as ambix; --input-format fuma or n3d reads them otherwise, render takes speaker audio";
 	}
 
 	struct FAmbixCloser
@@ -207,9 +219,10 @@ FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std
 	}
 	else
 	{
-		CheckNoSpeakerMask(Reader, Stated);
-		Format = DescribeByChannelCount(
-			Reader, Stated.value_or(EAmbisonicConvention::AmbiX), Stated ? "--input-format" : "the default");
+		const std::string MaskNote = CheckSpeakerMask(Reader, Stated);
+		Format = DescribeByChannelCount(Reader, Stated.value_or(EAmbisonicConvention::AmbiX),
+			Stated ? "--input-format" : MaskNote.empty() ? "the default" : "its channel count, its speaker mask set aside");
+		Format.Note = MaskNote;
 	}
 	if (Format.Order < MinOrder)
 	{

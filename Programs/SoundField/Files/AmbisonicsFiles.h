@@ -20,16 +20,18 @@ struct FAmbisonicsInputFormat
 	int32 NumExtraChannels = 0; // 0 or 2, after the ambisonic ones
 	FChannelMatrix ToAmbiX; // the file's ambisonic channels to the (Order + 1)² ACN/SN3D ones
 	std::string Description; // what the file was read as, e.g. "fuma (its .amb B-format flag)"
+	std::string Note; // a line for the user about how the file was read, or empty
 
 	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
 };
 
 // What Reader holds: an ambiX CAF (read through libambix, its adaptor matrix applied), an
 // .amb file (FuMa), else Stated (ambix when not given), with the order from the channel count.
-// Throws FProgramError, naming the file, when Stated contradicts what the file says of itself
-// (a channel mask of speakers says it is no ambisonics, unless Stated is given),
-// when the channel count fits no order of its convention from 1 up, or when it has extra
-// channels other than a pair.
+// A channel mask of speakers on a file of (N + 1)² channels is set aside with a Note (tools
+// write default masks); on any other count it says the file is speaker audio, unless Stated
+// is given. Throws FProgramError, naming the file, when Stated contradicts what the file says
+// of itself, when the file is speaker audio, when the channel count fits no order of its
+// convention from 1 up, or when it has extra channels other than a pair.
 FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated);
 
 // Throws FProgramError, naming the file, when Reader says of itself that it holds ambisonics
