@@ -1,6 +1,7 @@
 // Ambisonics files of every convention the program reads and writes. The input files are made
-// by independent tools: sox (its .amb writer), libsndfile (its own B-format flag) and libambix
-// (ambiX CAF, basic and extended); their expected content comes from closed forms.
+// by independent tools: sox (its .amb writer, its default masks), libsndfile (its own B-format
+// flag) and libambix (ambiX CAF, basic and extended, and its ambix-interleave); their expected
+// content comes from closed forms.
 #include "FuMaClosedForm.h"
 #include "ProgramTestSupport.h"
 #include "SphericalHarmonicsClosedForm.h"
@@ -107,15 +108,20 @@ namespace
 		return MakeField({FuMa[0], FuMa[1], FuMa[2]}, NumExtra);
 	}
 
-	// Runs sox in Directory; returns its exit status, with its stderr in OutErrors.
-	int RunSox(const std::filesystem::path& Directory, const std::string& Arguments, std::string& OutErrors)
+	// Runs a tool in Directory; returns its exit status, with its stderr in OutErrors.
+	int RunTool(const std::filesystem::path& Directory, const std::string& Command, std::string& OutErrors)
 	{
-		const std::filesystem::path Errors = Directory / "sox.err";
-		const std::string Command = "cd '" + Directory.string() + "' && sox " + Arguments + " 2> '" + Errors.string() + "'";
-		const int Status = std::system(Command.c_str());
+		const std::filesystem::path Errors = Directory / "tool.err";
+		const std::string Line = "cd '" + Directory.string() + "' && " + Command + " 2> '" + Errors.string() + "'";
+		const int Status = std::system(Line.c_str());
 		OutErrors = ReadBytes(Errors);
 		std::filesystem::remove(Errors);
 		return Status;
+	}
+
+	int RunSox(const std::filesystem::path& Directory, const std::string& Arguments, std::string& OutErrors)
+	{
+		return RunTool(Directory, "sox " + Arguments, OutErrors);
 	}
 
 	void ExpectSameAudio(const FAudio& Actual, const FAudio& Expected, double Tolerance)
@@ -282,6 +288,36 @@ TEST_F(SoundFieldProgramConventions, AnExtendedAmbixCafHasItsAdaptorMatrixApplie
 	const FAudio Decoded = DecodeTo71("right.caf");
 	ExpectSameAudio(Decoded, DecodeTo71("reference.wav"), 1e-5);
 	EXPECT_EQ(Decoded.LoudestChannel(), SideRightOf71);
+}
+
+TEST_F(SoundFieldProgramConventions, LibambixsOwnFaultyFuMaMatrixIsAppliedAsStoredWithOneNote)
+{
+	// A FuMa source at 110 degrees clockwise, made into an extended ambiX CAF by libambix's own
+	// tool with its own FuMa matrix, which takes ACN 1 from -Z, ACN 2 from X and ACN 3 from -Y.
+	const double Azimuth = -110.0 * std::numbers::pi / 180.0; // counter-clockwise
+	const std::vector<double> FuMa = TestSupport::FuMaGains(1, Azimuth, 0.0);
+	WriteAudio(Path("fuma.wav"), MakeField(FuMa));
+	std::string Errors;
+	RunTool(Directory, "ambix-interleave -X FuMa -o interleaved.caf fuma.wav", Errors); // exits 1 after writing
+	ASSERT_TRUE(std::filesystem::exists(Path("interleaved.caf"))) << Errors;
+
+	const FRunResult Result = Run({"decode", "interleaved.caf", "-o", "decoded.wav", "--layout", "7.1", "-q"});
+	ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+	EXPECT_EQ(Result.Err, "soundfield: 'interleaved.caf' carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
+		"from FuMa -Z, ACN 2 from X, ACN 3 from -Y): it is applied as stored, as the format says, so the file plays its "
+		"FuMa source from elsewhere (110 degrees comes from ahead); decode the FuMa original with --input-format fuma instead\n");
+	// As stored: ambiX W, Y, Z, X = sqrt(2) W, -Z, X, -Y of the FuMa channels.
+	WriteAudio(Path("as-stored.wav"), MakeField({std::sqrt(2.0) * FuMa[0], -FuMa[3], FuMa[1], -FuMa[2]}));
+	ExpectSameAudio(ReadAudio(Path("decoded.wav")), DecodeTo71("as-stored.wav"), 1e-5);
+
+	// The right FuMa matrix in the same kind of file gives no note and the source where it was.
+	WriteAmbixFile(Path("right.caf"), MakeField(FuMa), 0,
+		{static_cast<float>(std::sqrt(2.0)), 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0}, 4);
+	const FRunResult Right = Run({"decode", "right.caf", "-o", "decoded.wav", "--layout", "7.1", "-q"});
+	EXPECT_EQ(Right.Err, "");
+	WriteAudio(Path("reference.wav"), MakeField(TestSupport::Sn3dGains(1, Azimuth, 0.0)));
+	ExpectSameAudio(ReadAudio(Path("decoded.wav")), DecodeTo71("reference.wav"), 1e-5);
+	ExpectSameAudio(DecodeTo71("fuma.wav", {"--input-format", "fuma"}), DecodeTo71("reference.wav"), 1e-5);
 }
 
 TEST_F(SoundFieldProgramConventions, N3dFilesDecodeAtTheLevelOfTheirAmbixEquivalent)

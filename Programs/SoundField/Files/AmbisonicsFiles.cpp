@@ -94,7 +94,11 @@ namespace
 		std::string Names;
 		for (const int32 Channel : Reader.GetChannelIds())
 		{
-			Names += (Names.empty() ? "" : " ") + std::string(GetChannelName(Channel));
+			if (!Names.empty())
+			{
+				Names += ' ';
+			}
+			Names += GetChannelName(Channel);
 		}
 		return Names;
 	}
@@ -127,6 +131,40 @@ namespace
 		void operator()(ambix_t* File) const { ambix_close(File); }
 	};
 
+	// Whether Adaptor is the FuMa adaptor matrix libambix itself makes (what `ambix-interleave
+	// -X FuMa` stores), while that matrix is not the FuMa conversion: libambix 0.1.2's takes
+	// ACN 1 from −Z, ACN 2 from X and ACN 3 from −Y (Nachbar et al., "AMBIX - A Suggested
+	// Ambisonics Format", 2011, table 2, has ACN 1 = Y, 2 = Z, 3 = X).
+	bool IsLibambixFaultyFuMaMatrix(const ambix_matrix_t& Adaptor)
+	{
+		const std::unique_ptr<ambix_matrix_t, decltype(&ambix_matrix_destroy)> Made(
+			ambix_matrix_fill(ambix_matrix_init(Adaptor.rows, Adaptor.cols, nullptr), AMBIX_MATRIX_FUMA), &ambix_matrix_destroy);
+		if (!Made || Made->rows != Adaptor.rows || Made->cols != Adaptor.cols || Adaptor.rows < 4 || Adaptor.cols < 4)
+		{
+			return false;
+		}
+		for (uint32_t Row = 0; Row < Adaptor.rows; ++Row)
+		{
+			for (uint32_t Column = 0; Column < Adaptor.cols; ++Column)
+			{
+				if (Made->data[Row][Column] != Adaptor.data[Row][Column])
+				{
+					return false;
+				}
+			}
+		}
+		// Made from FuMa W X Y Z, ACN 1 (Y) must come from FuMa Y alone.
+		const FChannelMatrix FirstOrder = MakeConversionToAmbiX(EAmbisonicConvention::FuMa, 1);
+		for (uint32_t Column = 0; Column < 4; ++Column)
+		{
+			if (static_cast<double>(Made->data[1][Column]) != FirstOrder.At(1, static_cast<int32>(Column)))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
 	// The description of an ambiX CAF through libambix, or nothing when the file is no ambiX file.
 	std::optional<FAmbisonicsInputFormat> ReadAmbixDescription(const FAudioFileReader& Reader)
 	{
@@ -157,6 +195,13 @@ namespace
 				}
 			}
 			Format.Description = "ambix (an extended ambiX CAF, its adaptor matrix applied)";
+			if (IsLibambixFaultyFuMaMatrix(*Adaptor))
+			{
+				Format.Note = Quoted(Reader.GetPath()) + " carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
+					"from FuMa -Z, ACN 2 from X, ACN 3 from -Y): it is applied as stored, as the format says, so the file "
+					"plays its FuMa source from elsewhere (110 degrees comes from ahead); decode the FuMa original with "
+					"--input-format fuma instead";
+			}
 		}
 		else
 		{
