@@ -66,7 +66,7 @@ namespace
 		Command.add_option("--bits", Run.Bits, "Output samples: 32 (float), 16 or 24 (integer)")
 			->check(CLI::IsMember({16, 24, 32}))
 			->capture_default_str();
-		Command.add_flag("-q,--quiet", Run.bQuiet, "No progress bar");
+		Command.add_flag("-q,--quiet", Run.bQuiet, "Warnings and errors only: no progress bar, level table or notes");
 		CLI::Option* Gain =
 			Command.add_option("--gain", Run.Levels.GainDecibels, "Gain of the output in dB, -120 to 120")->check(GainDecibels);
 		Command.add_flag("--normalize", Run.Levels.bNormalize, "Output peak to -1 dBFS (two passes over the input)")

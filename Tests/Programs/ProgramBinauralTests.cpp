@@ -87,3 +87,15 @@ TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
 		EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 	}
 }
+
+TEST_F(SoundFieldProgramBinaural, TheQualityTableAloneGoesToStandardOutput)
+{
+	// The peer library says which virtual speakers it takes on standard output; the program
+	// keeps that off its own.
+	const FRunResult Result = Run({"binaural-quality", "--stride", "300"});
+	ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+	EXPECT_EQ(Result.Out.rfind("Errors against direct convolution with the measured HRIRs of ", 0), 0u) << Result.Out;
+	EXPECT_NE(Result.Out.find("| libspatialaudio | 3 |"), std::string::npos) << Result.Out;
+	EXPECT_EQ(Result.Out.find("Getting"), std::string::npos) << Result.Out;
+	EXPECT_EQ(Result.Err, "");
+}

@@ -256,7 +256,7 @@ TEST_F(SoundFieldProgramConventions, AmbixWithADefaultSpeakerMaskIsReadAsAmbixWi
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.File);
-		std::vector<std::string> Arguments{"decode", Case.File, "-o", "decoded.wav", "--layout", "7.1", "-q"};
+		std::vector<std::string> Arguments{"decode", Case.File, "-o", "decoded.wav", "--layout", "7.1"};
 		Arguments.insert(Arguments.end(), Case.Extra.begin(), Case.Extra.end());
 		const FRunResult Result = Run(Arguments);
 		ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -271,10 +271,12 @@ TEST_F(SoundFieldProgramConventions, AmbixWithADefaultSpeakerMaskIsReadAsAmbixWi
 		}
 	}
 
-	// rotate reads it too; said outright, the format asked for is read without a note.
+	// rotate reads it too; --quiet leaves the note out; said outright, the format asked for is
+	// read without a note.
 	const FRunResult Rotated = Run({"rotate", "sox16.wav", "-o", "turned.wav", "--yaw", "90"});
 	EXPECT_EQ(Rotated.ExitCode, 0);
 	EXPECT_NE(Rotated.Err.find("read as ambix"), std::string::npos) << Rotated.Err;
+	EXPECT_EQ(Run({"rotate", "sox16.wav", "-o", "turned.wav", "--yaw", "90", "-q"}).Err, "");
 	const FRunResult Stated = Run({"decode", "sox16.wav", "-o", "decoded.wav", "--layout", "7.1", "-q", "--input-format", "fuma"});
 	EXPECT_EQ(Stated.ExitCode, 0);
 	EXPECT_EQ(Stated.Err, "");
@@ -294,6 +296,7 @@ TEST_F(SoundFieldProgramConventions, LibambixsOwnFaultyFuMaMatrixIsAppliedAsStor
 {
 	// A FuMa source at 110 degrees clockwise, made into an extended ambiX CAF by libambix's own
 	// tool with its own FuMa matrix, which takes ACN 1 from -Z, ACN 2 from X and ACN 3 from -Y.
+	// The warning is given even with --quiet.
 	const double Azimuth = -110.0 * std::numbers::pi / 180.0; // counter-clockwise
 	const std::vector<double> FuMa = TestSupport::FuMaGains(1, Azimuth, 0.0);
 	WriteAudio(Path("fuma.wav"), MakeField(FuMa));
@@ -303,7 +306,7 @@ TEST_F(SoundFieldProgramConventions, LibambixsOwnFaultyFuMaMatrixIsAppliedAsStor
 
 	const FRunResult Result = Run({"decode", "interleaved.caf", "-o", "decoded.wav", "--layout", "7.1", "-q"});
 	ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-	EXPECT_EQ(Result.Err, "soundfield: 'interleaved.caf' carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
+	EXPECT_EQ(Result.Err, "soundfield: warning: 'interleaved.caf' carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
 		"from FuMa -Z, ACN 2 from X, ACN 3 from -Y): it is applied as stored, as the format says, so the file plays its "
 		"FuMa source from elsewhere (110 degrees comes from ahead); decode the FuMa original with --input-format fuma instead\n");
 	// As stored: ambiX W, Y, Z, X = sqrt(2) W, -Z, X, -Y of the FuMa channels.

@@ -116,11 +116,39 @@ TEST_F(SoundFieldProgramLevels, NormalizeBringsThePeakToMinusOneDbfs)
 	EXPECT_EQ(Run({"decode", "order3.wav", "-o", "out.wav", "--layout", "stereo", "--normalize", "--gain", "3"}).ExitCode, 2);
 }
 
+TEST_F(SoundFieldProgramLevels, QuietLeavesOutTheTableAndTheNotesButNotTheWarnings)
+{
+	WriteAudio(Path("tone.wav"), MakeSine(4800, 1000.0, 0.5f));
+	RunOk({"pan", "tone.wav", "-o", "tone-o1.wav", "--order", "1", "-q"});
+	WriteAudio(Path("bed.wav"), MakeConstant(6, 4800, 0.5f)); // 5.1: FC and LFE left out, with a note
+	const std::vector<std::vector<std::string>> Commands = {
+		{"decode", "tone-o1.wav", "-o", "out.wav", "--layout", "5.1"},
+		{"encode", "bed.wav", "-o", "out.wav", "--order", "1"},
+		{"render", "bed.wav", "-o", "out.wav", "--layout", "stereo"},
+	};
+	for (std::vector<std::string> Command : Commands)
+	{
+		SCOPED_TRACE(Command[0]);
+		const FRunResult Loud = Run(Command);
+		EXPECT_EQ(Loud.ExitCode, 0);
+		EXPECT_FALSE(Loud.Out.empty() && Loud.Err.empty());
+		Command.push_back("-q");
+		const FRunResult Quiet = Run(Command);
+		EXPECT_EQ(Quiet.ExitCode, 0);
+		EXPECT_EQ(Quiet.Out, "");
+		EXPECT_EQ(Quiet.Err, "");
+	}
+	// A warning stays: integer output clipped.
+	const FRunResult Clipped = Run({"decode", "tone-o1.wav", "-o", "out.wav", "--layout", "stereo", "--bits", "16", "--gain", "20", "-q"});
+	EXPECT_EQ(Clipped.Out, "");
+	EXPECT_NE(Clipped.Err.find("soundfield: warning: "), std::string::npos) << Clipped.Err;
+}
+
 TEST_F(SoundFieldProgramLevels, DecodePrintsEachSpeakersLevelWithThePeakAndTheLoudness)
 {
 	WriteAudio(Path("tone.wav"), MakeSine(96000, 1000.0, 0.5f));
 	RunOk({"pan", "tone.wav", "-o", "tone-o3.wav", "--order", "3", "--azimuth", "30", "-q"});
-	const std::string Out = RunOk({"decode", "tone-o3.wav", "-o", "out.wav", "--layout", "stereo", "--gain", "-12", "-q"});
+	const std::string Out = RunOk({"decode", "tone-o3.wav", "-o", "out.wav", "--layout", "stereo", "--gain", "-12"});
 	const FAudio Decoded = ReadAudio(Path("out.wav"));
 	std::smatch Match;
 	ASSERT_TRUE(std::regex_search(Out, Match, std::regex(R"(input +seconds +FL +FR +peak +LUFS\n)"))) << Out;

@@ -307,9 +307,9 @@ TEST_F(SoundFieldProgramOutputPlaces, WithDashTheStandardOutputCarriesTheFileAlo
 {
 	// decode prints a table of levels; with -o - it must not mix into the audio.
 	WriteAudio(Path("field.wav"), MakeConstant(4, 4800, 0.1f));
-	const FRunResult Result = Run({"decode", "field.wav", "-o", "-", "--layout", "stereo", "-q"});
+	const FRunResult Result = Run({"decode", "field.wav", "-o", "-", "--layout", "stereo"});
 	EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
-	const FRunResult ToFile = Run({"decode", "field.wav", "-o", "file.wav", "--layout", "stereo", "-q"});
+	const FRunResult ToFile = Run({"decode", "field.wav", "-o", "file.wav", "--layout", "stereo"});
 	ASSERT_EQ(ToFile.ExitCode, 0) << ToFile.Err;
 	EXPECT_EQ(Result.Out, ReadBytes(Path("file.wav")));
 	// The table's lines (after the first, which names the output) are on standard error.

@@ -19,7 +19,7 @@ struct FRunOptions
 {
 	int32 BlockFrames = 1024; // frames per block handed to the module
 	int32 Bits = 32; // output samples: 32 = float, 16 or 24 = integer
-	bool bQuiet = false; // no progress bar
+	bool bQuiet = false; // warnings and errors only: no progress bar, level table or notes
 	FLevelOptions Levels; // --gain, --normalize
 	bool bAllowShortInput = false; // an input that ends before its header says: a warning, not an error
 };

@@ -141,11 +141,21 @@ namespace
 		Writer.Commit();
 	}
 
-	void PrintNote(const std::string& Note)
+	// A note on how the input was taken, on stderr; --quiet leaves notes out.
+	void PrintNote(const std::string& Note, const FRunOptions& Run)
 	{
-		if (!Note.empty())
+		if (!Note.empty() && !Run.bQuiet)
 		{
 			std::fprintf(stderr, "soundfield: %s\n", Note.c_str());
+		}
+	}
+
+	// A warning about the input, on stderr even with --quiet.
+	void PrintWarning(const std::string& Warning)
+	{
+		if (!Warning.empty())
+		{
+			std::fprintf(stderr, "soundfield: warning: %s\n", Warning.c_str());
 		}
 	}
 
@@ -212,7 +222,7 @@ void RunEncode(const FEncodeOptions& Options)
 		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
-			PrintNote(DescribeChannelsLeftOut(Layout));
+			PrintNote(DescribeChannelsLeftOut(Layout), Options.Run);
 		}
 
 		AlignedFloatBuffer Speakers;
@@ -268,7 +278,8 @@ void RunDecode(const FDecodeOptions& Options)
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
-			PrintNote(InputFormat.Note);
+			PrintNote(InputFormat.Note, Options.Run);
+			PrintWarning(InputFormat.Warning);
 		}
 
 		FAmbisonicsSoundfieldBuffer Packet;
@@ -288,7 +299,7 @@ void RunDecode(const FDecodeOptions& Options)
 				Writer.WriteFrames(Speakers);
 			});
 		FinishPass(Reader, Pass, Options.Run, Writer);
-		if (!Pass.bMeasuring)
+		if (!Pass.bMeasuring && !Options.Run.bQuiet)
 		{
 			PrintDecodeLevels(Options, InputFormat, Layout, Reader, Writer);
 		}
@@ -307,7 +318,8 @@ void RunRotate(const FRotateOptions& Options)
 		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
-			PrintNote(InputFormat.Note);
+			PrintNote(InputFormat.Note, Options.Run);
+			PrintWarning(InputFormat.Warning);
 		}
 
 		FAmbisonicsSoundfieldBuffer Input;
@@ -364,7 +376,7 @@ void RunRender(const FRenderOptions& Options)
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(OutputLayout, Reader, Options.Run), Reader), Pass);
 		if (!Pass.bMeasuring)
 		{
-			PrintNote(Bypass.GetNote());
+			PrintNote(Bypass.GetNote(), Options.Run);
 		}
 
 		AlignedFloatBuffer Input;

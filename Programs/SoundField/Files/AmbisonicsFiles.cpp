@@ -197,7 +197,7 @@ namespace
 			Format.Description = "ambix (an extended ambiX CAF, its adaptor matrix applied)";
 			if (IsLibambixFaultyFuMaMatrix(*Adaptor))
 			{
-				Format.Note = Quoted(Reader.GetPath()) + " carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
+				Format.Warning = Quoted(Reader.GetPath()) + " carries libambix's own FuMa adaptor matrix, which is wrong (ACN 1 "
 					"from FuMa -Z, ACN 2 from X, ACN 3 from -Y): it is applied as stored, as the format says, so the file "
 					"plays its FuMa source from elsewhere (110 degrees comes from ahead); decode the FuMa original with "
 					"--input-format fuma instead";

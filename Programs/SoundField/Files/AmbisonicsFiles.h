@@ -21,6 +21,7 @@ struct FAmbisonicsInputFormat
 	FChannelMatrix ToAmbiX; // the file's ambisonic channels to the (Order + 1)² ACN/SN3D ones
 	std::string Description; // what the file was read as, e.g. "fuma (its .amb B-format flag)"
 	std::string Note; // a line for the user about how the file was read, or empty
+	std::string Warning; // a line about what the file holds that the user must see, or empty
 
 	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
 };

@@ -6,8 +6,54 @@
 #include <AmbisonicEncoder.h>
 #include <BFormat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <numbers>
+
+namespace
+{
+	// libspatialaudio's binauralizer says on standard output which virtual speakers it takes
+	// ("Getting first order cube"), where the program's tables go: while one lives, standard
+	// output goes to /dev/null.
+	class FStandardOutputSilenced
+	{
+	public:
+		FStandardOutputSilenced()
+		{
+			std::fflush(stdout);
+			std::cout.flush();
+			Saved = dup(STDOUT_FILENO);
+			const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+			if (Saved >= 0 && Null >= 0)
+			{
+				dup2(Null, STDOUT_FILENO);
+			}
+			if (Null >= 0)
+			{
+				close(Null);
+			}
+		}
+		~FStandardOutputSilenced()
+		{
+			std::fflush(stdout);
+			std::cout.flush();
+			if (Saved >= 0)
+			{
+				dup2(Saved, STDOUT_FILENO);
+				close(Saved);
+			}
+		}
+		FStandardOutputSilenced(const FStandardOutputSilenced&) = delete;
+		FStandardOutputSilenced& operator=(const FStandardOutputSilenced&) = delete;
+
+	private:
+		int Saved = -1;
+	};
+}
 
 FPointSourceRenderer MakePeerPointSourceRenderer(
 	const FHrtfSet& Set, int32 Order, const std::string& SofaPath, std::string& OutError)
@@ -21,8 +67,12 @@ FPointSourceRenderer MakePeerPointSourceRenderer(
 		unsigned TailFrames = 0;
 	};
 	auto Peer = std::make_shared<FPeer>();
-	if (!Peer->Binauralizer.Configure(Order, true, Set.SampleRate, BlockFrames, Peer->TailFrames, SofaPath)
-		|| !Peer->Encoder.Configure(Order, true, 0) || !Peer->Field.Configure(Order, true, BlockFrames))
+	bool bConfigured = false;
+	{
+		const FStandardOutputSilenced Silenced;
+		bConfigured = Peer->Binauralizer.Configure(Order, true, Set.SampleRate, BlockFrames, Peer->TailFrames, SofaPath);
+	}
+	if (!bConfigured || !Peer->Encoder.Configure(Order, true, 0) || !Peer->Field.Configure(Order, true, BlockFrames))
 	{
 		OutError = "libspatialaudio's binauralizer refuses order " + std::to_string(Order) + " with " + SofaPath;
 		return {};
