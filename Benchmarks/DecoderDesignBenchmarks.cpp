@@ -2,10 +2,13 @@
 // design for the 12-speaker layout (the 240-point virtual design is solved once per process,
 // before the timing; "design/virtual-t-design" times that solve alone). "designed-decode/…" is
 // FDesignedDecoder on the sizes of "decode/…": steady, and turning to a new orientation every
-// block.
+// block. "dual-band-decode/…" is FDualBandDecoder on the same sizes, AllRAD with basic weights
+// below 400 Hz and max-rE above: per-degree shelves in front of one matrix, and both bands
+// filtered and decoded ("…/two-matrices").
 #include "BenchmarkSupport.h"
 #include "DecodeLayouts.h"
 #include "DesignedDecoder.h"
+#include "DualBandDecoder.h"
 
 #include <cmath>
 #include <memory>
@@ -78,6 +81,38 @@ namespace
 		}
 	}
 
+	struct FDualBandCase
+	{
+		FDualBandCase(int32 Order, int32 InNumFrames, EDualBandForm Form)
+			: NumFrames(InNumFrames),
+			  Decoder(DesignDualBandDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order},
+						  ToDesignSpeakers(TwelveSpeakers())),
+				  48000.0, Form)
+		{
+			const int32 NumChannels = (Order + 1) * (Order + 1);
+			const std::vector<float> Samples = Bench::RandomSamples(size_t(NumFrames) * NumChannels, 13);
+			Packet.NumChannels = NumChannels;
+			Packet.AudioBuffer.Append(Samples.data(), static_cast<int32>(Samples.size()));
+			Output.AddZeroed(NumFrames * Decoder.GetNumSpeakers());
+		}
+
+		int32 NumFrames;
+		FDualBandDecoder Decoder;
+		FAmbisonicsSoundfieldBuffer Packet;
+		AlignedFloatBuffer Output;
+	};
+
+	void DualBandDecode(benchmark::State& State, FDualBandCase& Case)
+	{
+		const Vy::Math::TQuat<double> Rotation{0.1, -0.2, 0.3, 0.9};
+		for (auto _ : State)
+		{
+			Case.Decoder.Decode(Case.Packet, Rotation, Case.Output);
+			benchmark::DoNotOptimize(Case.Output.GetData());
+			benchmark::ClobberMemory();
+		}
+	}
+
 	void RegisterDecoderDesignBenchmarks()
 	{
 		benchmark::RegisterBenchmark("design/virtual-t-design/240-points/kernel", [](benchmark::State& State) {
@@ -107,6 +142,19 @@ namespace
 					[Case](benchmark::State& State) { DesignedDecode(State, *Case, false); });
 				Bench::Register(Name + "/turning", Bench::EVariant::Kernel, NumFrames,
 					[Case](benchmark::State& State) { DesignedDecode(State, *Case, true); });
+			}
+		}
+		for (const int32 Order : {1, 3, 5})
+		{
+			for (const int NumFrames : Bench::BlockSizes)
+			{
+				const std::string Name = "dual-band-decode/order" + std::to_string(Order) + "/12spk/block" + std::to_string(NumFrames);
+				const auto Shelves = std::make_shared<FDualBandCase>(Order, NumFrames, EDualBandForm::Shelves);
+				Bench::Register(Name, Bench::EVariant::Kernel, NumFrames,
+					[Shelves](benchmark::State& State) { DualBandDecode(State, *Shelves); });
+				const auto TwoMatrices = std::make_shared<FDualBandCase>(Order, NumFrames, EDualBandForm::TwoMatrices);
+				Bench::Register(Name + "/two-matrices", Bench::EVariant::Kernel, NumFrames,
+					[TwoMatrices](benchmark::State& State) { DualBandDecode(State, *TwoMatrices); });
 			}
 		}
 	}
