@@ -13,7 +13,8 @@ program=(
   libmysofa-dev libeigen3-dev libkissfft-dev libqhull-dev
   nlohmann-json3-dev libebur128-dev libambix-dev
 )
-tests=(libgtest-dev libgmock-dev sox libambix-utils valgrind binutils)
+# ambdec for its decoder presets, read by the tests as data (the program itself is never run).
+tests=(libgtest-dev libgmock-dev sox libambix-utils valgrind binutils ambdec)
 # libavutil's FFT is a peer in the benchmarks only; it pulls in video drivers.
 bench=(libbenchmark-dev libavutil-dev)
 fuzz=(clang libclang-rt-14-dev)
