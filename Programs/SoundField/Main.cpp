@@ -296,6 +296,8 @@ namespace
 		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
 		AddInputFormat(*Command, State->Options.InputFormat);
 		State->Choice.Add(*Command);
+		Command->add_flag("--loudness", State->Options.bLoudness,
+			"Measure the output's integrated loudness (EBU R128) for the level table");
 		AddRunOptions(*Command, State->Options.Run);
 		AddForce(*Command, bForce);
 		return {Command,

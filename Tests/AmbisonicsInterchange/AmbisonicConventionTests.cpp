@@ -1,5 +1,7 @@
 // The conversions between file conventions and ambiX, against closed forms and libambix.
 #include "AmbisonicConventions.h"
+#include "AmbisonicsFormat.h"
+#include "Bits.h"
 #include "FuMaClosedForm.h"
 #include "InterchangeError.h"
 #include "SphericalHarmonicsClosedForm.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -186,4 +189,45 @@ TEST(AmbisonicConventions, ApplyReadsAndWritesPartsOfWiderFrames)
 	{
 		EXPECT_FLOAT_EQ(Out[Index], Expected[Index]) << Index;
 	}
+}
+
+TEST(AmbisonicConventions, TheIdentityGivesTheBitsOfItsSums)
+{
+	// The plain sums of the identity, Σ gain · sample in double from +0, against the copy that
+	// stands in for them: zeros of either sign, tiny and huge samples, and frames with an
+	// infinity or a NaN (whose zero products make every channel NaN), at every order.
+	constexpr float Infinity = std::numeric_limits<float>::infinity();
+	const float Specials[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 3.4e38f, -3.4e38f, 0.25f, -1.0f};
+	std::mt19937 Random(90210);
+	for (int32 Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
+	{
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
+		const FChannelMatrix Identity = MakeConversionToAmbiX(EAmbisonicConvention::AmbiX, Order);
+		ASSERT_TRUE(Identity.IsIdentity());
+		constexpr int32 NumFrames = 40;
+		std::vector<float> Frames(static_cast<std::size_t>(NumFrames * NumChannels));
+		std::uniform_int_distribution<std::size_t> Pick(0, std::size(Specials) - 1);
+		std::generate(Frames.begin(), Frames.end(), [&] { return Specials[Pick(Random)]; });
+		Frames[static_cast<std::size_t>(3 * NumChannels)] = Infinity;
+		Frames[static_cast<std::size_t>(7 * NumChannels + NumChannels - 1)] = -Infinity;
+		Frames[static_cast<std::size_t>(11 * NumChannels + NumChannels / 2)] = std::nanf("");
+		std::vector<float> Out(Frames.size());
+		Identity.Apply(Frames.data(), NumChannels, NumFrames, Out.data(), NumChannels);
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (int32 Output = 0; Output < NumChannels; ++Output)
+			{
+				double Sum = 0.0;
+				for (int32 Input = 0; Input < NumChannels; ++Input)
+				{
+					Sum += (Input == Output ? 1.0 : 0.0) * static_cast<double>(Frames[Frame * NumChannels + Input]);
+				}
+				ASSERT_TRUE(TestSupport::SameBits(static_cast<float>(Sum), Out[Frame * NumChannels + Output]))
+					<< "order " << Order << " frame " << Frame << " channel " << Output;
+			}
+		}
+	}
+	EXPECT_FALSE(MakeConversionToAmbiX(EAmbisonicConvention::N3D, 1).IsIdentity());
+	EXPECT_TRUE(MakeConversionToAmbiX(EAmbisonicConvention::N3D, 0).IsIdentity());
+	EXPECT_FALSE(MakeConversionToAmbiX(EAmbisonicConvention::FuMa, 1).IsIdentity());
 }

@@ -144,11 +144,15 @@ TEST_F(SoundFieldProgramLevels, QuietLeavesOutTheTableAndTheNotesButNotTheWarnin
 	EXPECT_NE(Clipped.Err.find("soundfield: warning: "), std::string::npos) << Clipped.Err;
 }
 
-TEST_F(SoundFieldProgramLevels, DecodePrintsEachSpeakersLevelWithThePeakAndTheLoudness)
+TEST_F(SoundFieldProgramLevels, DecodePrintsEachSpeakersLevelWithThePeakAndAskedTheLoudness)
 {
 	WriteAudio(Path("tone.wav"), MakeSine(96000, 1000.0, 0.5f));
 	RunOk({"pan", "tone.wav", "-o", "tone-o3.wav", "--order", "3", "--azimuth", "30", "-q"});
-	const std::string Out = RunOk({"decode", "tone-o3.wav", "-o", "out.wav", "--layout", "stereo", "--gain", "-12"});
+	// Without --loudness the table ends at the peak.
+	EXPECT_TRUE(std::regex_search(RunOk({"decode", "tone-o3.wav", "-o", "out.wav", "--layout", "stereo"}),
+		std::regex(R"(input +seconds +FL +FR +peak\nwhole file +0\.0-2\.0 +-?\d+ +-?\d+ +[-+][0-9.]+\n)")));
+	const std::string Out
+		= RunOk({"decode", "tone-o3.wav", "-o", "out.wav", "--layout", "stereo", "--gain", "-12", "--loudness"});
 	const FAudio Decoded = ReadAudio(Path("out.wav"));
 	std::smatch Match;
 	ASSERT_TRUE(std::regex_search(Out, Match, std::regex(R"(input +seconds +FL +FR +peak +LUFS\n)"))) << Out;

@@ -54,6 +54,7 @@ struct FDecodeOptions
 	EDecodePath Path = EDecodePath::Direct;
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	FOrientationPath Orientation; // the listener's, handed to the decoder
+	bool bLoudness = false; // --loudness: the integrated loudness in the level table
 	FRunOptions Run;
 };
 

@@ -131,7 +131,7 @@ namespace
 			: Layout(InLayout), Path(InPath), Order(InOrder), FileName(InFile), Decoder(InLayout, InPath),
 			  Headphones(bHeadphones ? std::make_unique<FBinauralStage>(FBinauralStageOptions{DefaultSofaPath, InOrder}, SampleRate) : nullptr),
 			  Bypass(BedLayout, InLayout),
-			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}, FLevelPass{}),
+			  Writer(InFile, FAudioOutputFormat{InLayout.Speakers.Num(), SampleRate, 32, &Layout.Speakers}, FLevelPass{}, true),
 			  SumOfSquares(static_cast<std::size_t>(NumRows * InLayout.Speakers.Num()), 0.0),
 			  RowPeaks(static_cast<std::size_t>(NumRows), 0.0)
 		{
@@ -231,7 +231,7 @@ namespace
 			Whole.Rms.push_back(Output.Writer.GetRms(Speaker));
 		}
 		Rows.push_back(std::move(Whole));
-		PrintLevelTable(Output.Layout, Rows);
+		PrintLevelTable(Output.Layout, Rows, true);
 	}
 
 	// The results' folder, made when it is missing.

@@ -189,7 +189,8 @@ namespace
 		return !Run.bQuiet && !Pass.bMeasuring;
 	}
 
-	// The level of each speaker of a decoded file, its peak and its loudness, on stdout.
+	// The level of each speaker of a decoded file, its peak and (with --loudness) its loudness,
+	// on stdout.
 	void PrintDecodeLevels(const FDecodeOptions& Options, const FAmbisonicsInputFormat& Input,
 		const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FLeveledOutput& Writer)
 	{
@@ -201,7 +202,7 @@ namespace
 		{
 			Row.Rms.push_back(Writer.GetRms(Speaker));
 		}
-		PrintLevelTable(Layout, {Row});
+		PrintLevelTable(Layout, {Row}, Options.bLoudness);
 	}
 
 	FAudioOutputFormat SpeakerFormat(const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FRunOptions& Run)
@@ -275,7 +276,7 @@ void RunDecode(const FDecodeOptions& Options)
 		const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
 		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order);
-		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass);
+		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass, Options.bLoudness);
 		if (!Pass.bMeasuring)
 		{
 			PrintNote(InputFormat.Note, Options.Run);

@@ -5,8 +5,10 @@
 #include "WavFormatChunk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,7 +219,8 @@ int32 FAudioFileReader::ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames)
 	Out.SetNumZeroed(static_cast<int32>(NumRead) * Info.channels);
 	for (const float Sample : Out)
 	{
-		NumNonFiniteSamples += std::isfinite(Sample) ? 0 : 1;
+		// An infinity or a NaN: the exponent all ones.
+		NumNonFiniteSamples += (std::bit_cast<uint32_t>(Sample) & 0x7f800000u) == 0x7f800000u ? 1 : 0;
 	}
 	NumFramesRead += NumRead;
 	return static_cast<int32>(NumRead);

@@ -21,14 +21,15 @@ namespace
 	}
 }
 
-void PrintLevelTable(const FSpeakerLayout& Layout, const std::vector<FLevelRow>& Rows)
+void PrintLevelTable(const FSpeakerLayout& Layout, const std::vector<FLevelRow>& Rows, bool bShowLoudness)
 {
 	std::printf("%-15s %-9s", "input", "seconds");
 	for (const FSpeakerPositionInfo& Speaker : Layout.Speakers)
 	{
 		std::printf(" %4s", GetChannelName(Speaker.Channel).c_str());
 	}
-	std::printf(" %6s %6s\n", "peak", "LUFS");
+	std::printf(" %6s", "peak");
+	std::printf(bShowLoudness ? " %6s\n" : "\n", "LUFS");
 	for (const FLevelRow& Row : Rows)
 	{
 		std::printf("%-15s %-9s", Row.Label.c_str(), Row.Seconds.c_str());
@@ -37,7 +38,10 @@ void PrintLevelTable(const FSpeakerLayout& Layout, const std::vector<FLevelRow>&
 			PrintDecibels(AmplitudeToDecibels(Rms), " %4.0f", 4);
 		}
 		PrintDecibels(AmplitudeToDecibels(Row.Peak), " %+6.1f", 6);
-		PrintDecibels(Row.Loudness, " %6.1f", 6);
+		if (bShowLoudness)
+		{
+			PrintDecibels(Row.Loudness, " %6.1f", 6);
+		}
 		std::printf("\n");
 	}
 }

@@ -17,8 +17,9 @@ struct FLevelRow
 };
 
 // Prints to stdout: a header of speaker names, then each row's RMS dBFS per speaker, its peak
-// dBFS and its integrated loudness in LUFS ("-" for silence or too short to gate).
-void PrintLevelTable(const FSpeakerLayout& Layout, const std::vector<FLevelRow>& Rows);
+// dBFS and, with bShowLoudness, its integrated loudness in LUFS ("-" for silence or too short
+// to gate).
+void PrintLevelTable(const FSpeakerLayout& Layout, const std::vector<FLevelRow>& Rows, bool bShowLoudness);
 
 // "0.3-0.6": a span of frames in seconds at one decimal.
 std::string DescribeSeconds(int64 FirstFrame, int64 NumFrames, int32 SampleRate);

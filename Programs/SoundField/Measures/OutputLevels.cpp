@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
-FLeveledOutput::FLeveledOutput(const std::string& InPath, const FAudioOutputFormat& Format, const FLevelPass& InPass)
+FLeveledOutput::FLeveledOutput(
+	const std::string& InPath, const FAudioOutputFormat& Format, const FLevelPass& InPass, bool bMeasureLoudness)
 	: Path(InPath), Pass(InPass), NumChannels(Format.NumChannels), Bits(Format.Bits),
 	  Peaks(static_cast<std::size_t>(Format.NumChannels), 0.0), SumsOfSquares(static_cast<std::size_t>(Format.NumChannels), 0.0)
 {
@@ -22,7 +23,7 @@ FLeveledOutput::FLeveledOutput(const std::string& InPath, const FAudioOutputForm
 		// A name the writing pass would refuse is refused before the input is measured.
 		ChooseOutputFileFormat(Path, Format, Format.Speakers != nullptr && !MakeChannelMap(*Format.Speakers).empty());
 	}
-	if (Format.Speakers != nullptr)
+	if (Format.Speakers != nullptr && bMeasureLoudness && !Pass.bMeasuring)
 	{
 		Loudness = std::make_unique<FLoudnessMeter>(*Format.Speakers, Format.SampleRate);
 	}
@@ -41,13 +42,18 @@ void FLeveledOutput::WriteFrames(const AlignedFloatBuffer& Block)
 	}
 	const int32 NumBlockFrames = Out->Num() / NumChannels;
 	const float* Samples = Out->GetData();
-	for (int32 Index = 0; Index < NumBlockFrames * NumChannels; ++Index)
+	double* Peak = Peaks.data();
+	double* SumOfSquares = SumsOfSquares.data();
+	for (int32 Frame = 0; Frame < NumBlockFrames; ++Frame)
 	{
-		const double Magnitude = std::fabs(static_cast<double>(Samples[Index]));
-		double& Peak = Peaks[static_cast<std::size_t>(Index % NumChannels)];
-		Peak = std::max(Peak, Magnitude);
-		SumsOfSquares[static_cast<std::size_t>(Index % NumChannels)] += Magnitude * Magnitude;
-		NumClipped += Magnitude > 1.0 ? 1 : 0;
+		const float* FrameSamples = Samples + static_cast<std::ptrdiff_t>(Frame) * NumChannels;
+		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
+		{
+			const double Magnitude = std::fabs(static_cast<double>(FrameSamples[Channel]));
+			Peak[Channel] = std::max(Peak[Channel], Magnitude);
+			SumOfSquares[Channel] += Magnitude * Magnitude;
+			NumClipped += Magnitude > 1.0 ? 1 : 0;
+		}
 	}
 	NumFrames += NumBlockFrames;
 	if (Loudness)

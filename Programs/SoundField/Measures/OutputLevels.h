@@ -26,13 +26,14 @@ struct FLevelPass
 };
 
 // An output file written at the gain of its pass (or, in the measuring pass, not written),
-// keeping the peak of each channel, its sum of squares and, for speaker outputs, the
-// integrated loudness. Integer outputs whose samples go past full scale get a one-line
+// keeping the peak of each channel, its sum of squares and, for speaker outputs whose loudness
+// is asked for, the integrated loudness of the writing pass. Integer outputs whose samples go past full scale get a one-line
 // warning on stderr at Commit.
 class FLeveledOutput
 {
 public:
-	FLeveledOutput(const std::string& InPath, const FAudioOutputFormat& Format, const FLevelPass& InPass);
+	FLeveledOutput(const std::string& InPath, const FAudioOutputFormat& Format, const FLevelPass& InPass,
+		bool bMeasureLoudness = false);
 
 	// Appends the whole frames of Block, scaled by the pass's gain. Allocates only when its
 	// scaled copy must grow.
@@ -44,7 +45,8 @@ public:
 	double GetPeak() const; // the greatest magnitude over every channel
 	double GetPeak(int32 Channel) const { return Peaks[Channel]; }
 	double GetRms(int32 Channel) const;
-	// LUFS of a speaker output, −∞ for ambisonics and audio too short to gate.
+	// LUFS of a speaker output, −∞ for ambisonics, audio too short to gate and an output whose
+	// loudness was not asked for.
 	double GetIntegratedLoudness() const;
 
 private:

@@ -2,7 +2,9 @@
 
 #include "InterchangeError.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -150,21 +152,62 @@ FChannelMatrix FChannelMatrix::Identity(int32 NumChannels)
 	return Matrix;
 }
 
+bool FChannelMatrix::IsIdentity() const
+{
+	if (NumInputs != NumOutputs)
+	{
+		return false;
+	}
+	for (int32 Output = 0; Output < NumOutputs; ++Output)
+	{
+		for (int32 Input = 0; Input < NumInputs; ++Input)
+		{
+			if (!(At(Output, Input) == (Output == Input ? 1.0 : 0.0)))
+			{
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+void FChannelMatrix::ApplyFrame(const float* InFrame, float* OutFrame) const
+{
+	const double* Row = Gains.data();
+	for (int32 Output = 0; Output < NumOutputs; ++Output, Row += NumInputs)
+	{
+		double Sum = 0.0;
+		for (int32 Input = 0; Input < NumInputs; ++Input)
+		{
+			Sum += Row[Input] * static_cast<double>(InFrame[Input]);
+		}
+		OutFrame[Output] = static_cast<float>(Sum);
+	}
+}
+
 void FChannelMatrix::Apply(const float* In, int32 InStride, int32 NumFrames, float* Out, int32 OutStride) const
 {
+	const bool bIdentity = IsIdentity();
 	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 	{
 		const float* InFrame = In + static_cast<std::ptrdiff_t>(Frame) * InStride;
 		float* OutFrame = Out + static_cast<std::ptrdiff_t>(Frame) * OutStride;
-		const double* Row = Gains.data();
-		for (int32 Output = 0; Output < NumOutputs; ++Output, Row += NumInputs)
+		if (!bIdentity)
 		{
-			double Sum = 0.0;
-			for (int32 Input = 0; Input < NumInputs; ++Input)
-			{
-				Sum += Row[Input] * static_cast<double>(InFrame[Input]);
-			}
-			OutFrame[Output] = static_cast<float>(Sum);
+			ApplyFrame(InFrame, OutFrame);
+			continue;
+		}
+		// The identity's sums of finite samples: each sample itself, but a zero's sum starts from
+		// +0 and stays +0. A frame holding an infinity or a NaN (all-ones exponent) is summed.
+		uint32_t NonFinite = 0;
+		for (int32 Channel = 0; Channel < NumOutputs; ++Channel)
+		{
+			OutFrame[Channel] = InFrame[Channel] + 0.0f;
+			NonFinite |= (std::bit_cast<uint32_t>(InFrame[Channel]) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+		}
+		if (NonFinite != 0)
+		{
+			ApplyFrame(InFrame, OutFrame);
 		}
 	}
 }

@@ -44,9 +44,17 @@ struct AMBISONICSINTERCHANGE_API FChannelMatrix
 
 	double At(int32 Output, int32 Input) const { return Gains[static_cast<std::size_t>(Output * NumInputs + Input)]; }
 
+	// Whether the matrix is square with ones on its diagonal and zeros elsewhere.
+	bool IsIdentity() const;
+
 	// Out[f * OutStride + o] = sum over i of Gains[o][i] · In[f * InStride + i], for NumFrames
 	// frames; the strides let the matrix read or write part of a wider frame. No allocation.
+	// The identity copies each frame of finite samples (the sums' bits: −0 becomes +0) instead of
+	// summing; a frame with an infinity or a NaN is summed as by any other matrix.
 	void Apply(const float* In, int32 InStride, int32 NumFrames, float* Out, int32 OutStride) const;
+
+private:
+	void ApplyFrame(const float* InFrame, float* OutFrame) const;
 };
 
 // The channels of a convention at an order to ambiX channels, and back. Throws FInterchangeError
