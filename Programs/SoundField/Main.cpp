@@ -58,6 +58,14 @@ namespace
 			"INT in [" + std::to_string(Lowest) + " - " + std::to_string(Highest) + "]");
 	}
 
+	// --lfe-channel N: for layout files with no low-frequency marker (AmbDec, JSON).
+	void AddLfeChannel(CLI::App& Command, int32& LfeChannel)
+	{
+		Command.add_option("--lfe-channel", LfeChannel,
+				"The layout's speaker N (1 up, as the output's channels) is the low-frequency speaker")
+			->check(CLI::Range(1, 1024));
+	}
+
 	void AddRunOptions(CLI::App& Command, FRunOptions& Run)
 	{
 		Command.add_option("--block", Run.BlockFrames, "Frames per block handed to the module")
@@ -295,6 +303,7 @@ namespace
 		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
 		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
 		AddInputFormat(*Command, State->Options.InputFormat);
+		AddLfeChannel(*Command, State->Options.LfeChannel);
 		State->Choice.Add(*Command);
 		Command->add_flag("--loudness", State->Options.bLoudness,
 			"Measure the output's integrated loudness (EBU R128) for the level table");
@@ -350,6 +359,7 @@ namespace
 			->add_option("--layout", State->Options.Layout,
 				"Output speakers: a named layout or a layout file, or binaural for headphones")
 			->required();
+		AddLfeChannel(*Command, State->Options.LfeChannel);
 		State->Choice.Add(*Command);
 		AddRunOptions(*Command, State->Options.Run);
 		AddForce(*Command, bForce);
@@ -378,6 +388,7 @@ namespace
 		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
 		AddOrder(*Command, State->Options.Order, 1);
 		AddPath(*Command, State->Path);
+		AddLfeChannel(*Command, State->Options.LfeChannel);
 		State->Decoder.Add(*Command);
 		State->Orientation.Add(*Command, false);
 		return {Command,
@@ -402,6 +413,7 @@ namespace
 		CLI::App* Command =
 			App.add_subcommand("compare-decoders", "Energy-vector metrics of every decoder design for a layout");
 		Command->add_option("--layout", State->Options.Layout, "Speakers: a named layout or a layout file")->required();
+		AddLfeChannel(*Command, State->Options.LfeChannel);
 		AddOrder(*Command, State->Options.Order, 1);
 		Command->add_option("--region", State->Region,
 				"Directions judged: sphere, upper-hemisphere or horizon (default: upper-hemisphere when a speaker is "

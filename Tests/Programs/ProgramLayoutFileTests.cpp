@@ -34,13 +34,14 @@ namespace
 		}
 	};
 
-	// Channels 3, 1 and 5 (out of order), an imaginary speaker below, channels 2 and 4 left out.
+	// Channels 3, 1 and 5 (out of order), an imaginary speaker below, channels 2 and 4 left out;
+	// a name of the file's own, which leaves the speaker numbered.
 	constexpr const char* IemLayout = R"({
   "Name": "test",
   "LoudspeakerLayout": {
     "Name": "test",
     "Loudspeakers": [
-      {"Azimuth": -90.0, "Elevation": 0.0, "Radius": 1.0, "IsImaginary": false, "Channel": 3, "Gain": 1.0},
+      {"Azimuth": -90.0, "Elevation": 0.0, "Radius": 1.0, "IsImaginary": false, "Channel": 3, "Gain": 1.0, "Name": "R"},
       {"Azimuth": 90.0, "Elevation": 0.0, "Radius": 1.0, "IsImaginary": false, "Channel": 1, "Gain": 1.0},
       {"Azimuth": 0.0, "Elevation": -90.0, "Radius": 1.0, "IsImaginary": true, "Channel": 6, "Gain": 0.0},
       {"Azimuth": 180.0, "Elevation": 10.0, "Radius": 1.0, "IsImaginary": false, "Channel": 5, "Gain": 1.0}
@@ -131,19 +132,89 @@ TEST_F(SoundFieldProgramLayoutFiles, NamedLayoutsWrittenAsJsonReadBackAsTheSameS
 		EXPECT_FALSE(Speakers[Index].at("IsImaginary").get<bool>());
 	}
 
-	// Decoded through the file, every speaker gets what it gets through the named layout; only
-	// the centre, which the named layout's direct decode leaves silent, is fed.
-	const FAudio Named = DecodeSourceAt("130", "7.1");
-	const FAudio FromJson = DecodeSourceAt("130", "json/7.1.json");
-	ASSERT_EQ(FromJson.NumChannels, 8);
-	for (const int Channel : {0, 1, 3, 4, 5, 6, 7})
+	// Each speaker keeps its name, and the LFE left out comes back in its channel.
+	const std::vector<std::string> Names = {"FL", "FR", "FC", "BL", "BR", "SL", "SR"};
+	for (std::size_t Index = 0; Index < Names.size(); ++Index)
 	{
-		for (long Frame = 0; Frame < Named.NumFrames(); Frame += 13)
-		{
-			ASSERT_NEAR(FromJson.At(Frame, Channel), Named.At(Frame, Channel), 1e-6) << Channel;
-		}
+		EXPECT_EQ(Speakers[Index].at("Name").get<std::string>(), Names[Index]);
 	}
-	EXPECT_GT(FromJson.Rms(2), 0.0);
+	// Read back, every named layout is itself again: the same samples in the same channels, the
+	// same channel mask, the same names in the level table.
+	RunOk({"pan", "mono.wav", "-o", "source.wav", "--order", "3", "--azimuth", "130", "-q"});
+	for (const std::string Layout : {"stereo", "quad", "5.1", "7.1", "7.1.4"})
+	{
+		SCOPED_TRACE(Layout);
+		const std::string NamedTable = RunOk({"decode", "source.wav", "-o", "named.wav", "--layout", Layout});
+		const std::string JsonTable = RunOk({"decode", "source.wav", "-o", "json.wav", "--layout", "json/" + Layout + ".json"});
+		const FAudio Named = ReadAudio(Path("named.wav"));
+		const FAudio FromJson = ReadAudio(Path("json.wav"));
+		EXPECT_FALSE(FromJson.ChannelMap.empty());
+		EXPECT_EQ(FromJson.ChannelMap, Named.ChannelMap);
+		EXPECT_EQ(FromJson.Samples, Named.Samples);
+		const auto Header = [](const std::string& Table) { return Table.substr(Table.find("input")); };
+		EXPECT_EQ(Header(JsonTable), Header(NamedTable));
+	}
+}
+
+TEST_F(SoundFieldProgramLayoutFiles, ASpeakerNamedAsASubwooferOrGivenByLfeChannelIsTheLfe)
+{
+	// Seven speakers and a subwoofer at the centre's place, as AmbDec presets write 7.1.
+	const std::string Speakers = R"(/speakers/{
+add_spkr  L    2.5   30.0  0.0
+add_spkr  R    2.5  -30.0  0.0
+add_spkr  C    2.5    0.0  0.0
+add_spkr  %s  2.5    0.0  0.0
+add_spkr  Lb   2.5  135.0  0.0
+add_spkr  Rb   2.5 -135.0  0.0
+add_spkr  Ls   2.5   90.0  0.0
+add_spkr  Rs   2.5  -90.0  0.0
+/}
+)";
+	const auto Preset = [&](const std::string& Name) {
+		std::string Text = Speakers;
+		Text.replace(Text.find("%s"), 2, Name);
+		return Text;
+	};
+	WriteText(Path("sub.ambdec"), Preset("Sub"));
+	WriteText(Path("lfe2.ambdec"), Preset("LFE-2"));
+	WriteText(Path("bass.ambdec"), Preset("Bass"));
+	RunOk({"pan", "mono.wav", "-o", "ahead.wav", "--order", "3", "--azimuth", "0", "-q"});
+	struct FCase
+	{
+		std::vector<std::string> Layout;
+		std::vector<std::string> Decoder;
+	};
+	const std::vector<FCase> Cases = {
+		{{"sub.ambdec"}, {}},
+		{{"sub.ambdec"}, {"--decoder", "allrad"}},
+		{{"lfe2.ambdec"}, {"--decoder", "allrad"}},
+		{{"bass.ambdec", "--lfe-channel", "4"}, {"--decoder", "allrad"}},
+		{{"bass.ambdec", "--lfe-channel", "4"}, {"--decoder", "epad"}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Layout[0] + (Case.Decoder.empty() ? "" : " " + Case.Decoder[1]));
+		std::vector<std::string> Arguments = {"decode", "ahead.wav", "-o", "out.wav", "--layout"};
+		Arguments.insert(Arguments.end(), Case.Layout.begin(), Case.Layout.end());
+		Arguments.insert(Arguments.end(), Case.Decoder.begin(), Case.Decoder.end());
+		const std::string Table = RunOk(Arguments);
+		// The whole centre goes to C; the subwoofer gets nothing, and the table calls it LFE.
+		const FAudio Out = ReadAudio(Path("out.wav"));
+		EXPECT_EQ(Out.LoudestChannel(), 2);
+		EXPECT_EQ(Out.Rms(3), 0.0);
+		EXPECT_NE(Table.find(" #1   #2   #3  LFE   #5   #6   #7   #8"), std::string::npos) << Table;
+	}
+
+	// Without a subwoofer name or --lfe-channel the two coincide, which AllRAD refuses naming them
+	// as the table and the file number them; the direct decode takes them as they are.
+	const FRunResult Coincident = Run({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "--decoder", "allrad"});
+	EXPECT_EQ(Coincident.ExitCode, 1);
+	EXPECT_NE(Coincident.Err.find("speakers 3 and 4 stand in the same direction"), std::string::npos) << Coincident.Err;
+	RunOk({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "-q"});
+	EXPECT_GT(ReadAudio(Path("out.wav")).Rms(3), 0.0);
+	const FRunResult Beyond = Run({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "--lfe-channel", "9"});
+	EXPECT_EQ(Beyond.ExitCode, 1);
+	EXPECT_EQ(Beyond.Err, "soundfield: --lfe-channel 9: layout 'bass.ambdec' has 8 speakers\n");
 }
 
 TEST_F(SoundFieldProgramLayoutFiles, AMalformedLayoutFileGetsOneLineNamingTheFileAndWhere)
@@ -173,6 +244,10 @@ TEST_F(SoundFieldProgramLayoutFiles, AMalformedLayoutFileGetsOneLineNamingTheFil
 			"LoudspeakerLayout.Loudspeakers[0].Channel: 0 is not a channel number from 1 to 1024"},
 		{"twice.json", "{\"LoudspeakerLayout\": {\"Loudspeakers\": [" + Entry + ", " + Entry + "]}}",
 			"LoudspeakerLayout.Loudspeakers[1].Channel: channel 1 appears twice"},
+		{"twicenamed.json",
+			"{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": 30, \"Elevation\": 0, \"Channel\": 1, \"Name\": \"FL\"}, "
+			"{\"Azimuth\": -30, \"Elevation\": 0, \"Channel\": 2, \"Name\": \"FL\"}]}}",
+			"LoudspeakerLayout.Loudspeakers[1].Name: \"FL\" names a second speaker"},
 		{"imaginary.json",
 			"{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": 0, \"Elevation\": 0, \"Channel\": 1, \"IsImaginary\": \"yes\"}]}}",
 			"LoudspeakerLayout.Loudspeakers[0].IsImaginary: \"yes\" is not true or false"},

@@ -50,6 +50,7 @@ struct FDecodeOptions
 	std::string Input;
 	std::string Output;
 	std::string Layout;
+	int32 LfeChannel = 0; // --lfe-channel: the layout's speaker of that number (1 up) is the LFE; 0 for none
 	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
 	EDecodePath Path = EDecodePath::Direct;
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
@@ -74,6 +75,7 @@ struct FRenderOptions
 	std::string Output;
 	std::string InputLayout; // as FEncodeOptions::Layout
 	std::string Layout;
+	int32 LfeChannel = 0; // of Layout, as FDecodeOptions::LfeChannel
 	int32 Order = 1;
 	EDecodePath Path = EDecodePath::Direct;
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
@@ -85,6 +87,7 @@ struct FPlotOptions
 {
 	std::string Output; // .png or .svg
 	std::string Layout;
+	int32 LfeChannel = 0; // as FDecodeOptions::LfeChannel
 	int32 Order = 1;
 	EDecodePath Path = EDecodePath::Direct;
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
@@ -94,6 +97,7 @@ struct FPlotOptions
 struct FCompareDecodersOptions
 {
 	std::string Layout;
+	int32 LfeChannel = 0; // as FDecodeOptions::LfeChannel
 	int32 Order = 3;
 	std::optional<EMetricRegion> Region; // default: the upper hemisphere when a speaker is raised, else the horizon
 };

@@ -43,7 +43,7 @@ namespace
 
 void RunCompareDecoders(const FCompareDecodersOptions& Options)
 {
-	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+	const FSpeakerLayout Layout = ResolveLayout(Options.Layout, Options.LfeChannel);
 	const EMetricRegion Region =
 		Options.Region.value_or(HasRaisedSpeaker(Layout) ? EMetricRegion::UpperHemisphere : EMetricRegion::Horizon);
 	const std::vector<FDesignSpeaker> Speakers = ToDesignSpeakers(Layout.Speakers);

@@ -273,7 +273,7 @@ void RunDecode(const FDecodeOptions& Options)
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
-		const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+		const FSpeakerLayout Layout = ResolveLayout(Options.Layout, Options.LfeChannel);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
 		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order);
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass, Options.bLoudness);
@@ -363,7 +363,7 @@ void RunRender(const FRenderOptions& Options)
 		FAudioFileReader Reader(Options.Input);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
 		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
-		const FSpeakerLayout OutputLayout = ResolveLayout(bHeadphones ? "stereo" : Options.Layout);
+		const FSpeakerLayout OutputLayout = ResolveLayout(bHeadphones ? "stereo" : Options.Layout, bHeadphones ? 0 : Options.LfeChannel);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
 		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order);

@@ -22,7 +22,7 @@ void RunPlot(const FPlotOptions& Options)
 	{
 		throw FProgramError("the virtual-7.1 path decodes first order: use --order 1");
 	}
-	const FSpeakerLayout Layout = ResolveLayout(Options.Layout);
+	const FSpeakerLayout Layout = ResolveLayout(Options.Layout, Options.LfeChannel);
 	FScopedCheckRecorder Checks;
 	const FDecoderResponse Response =
 		MeasureDecoderResponse(Layout, Options.Order, Options.Path, Options.Orientation, NumPlotAzimuths, Options.Decoder);

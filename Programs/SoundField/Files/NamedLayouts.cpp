@@ -1,5 +1,6 @@
 #include "NamedLayouts.h"
 
+#include "AmbisonicsFormat.h"
 #include "ProgramError.h"
 #include "SoundFieldDecoder.h"
 
@@ -99,34 +100,52 @@ std::optional<FSpeakerLayout> FindNamedLayout(const std::string& Name)
 	return std::nullopt;
 }
 
-FSpeakerLayout ResolveLayout(const std::string& NameOrFile)
+namespace
 {
-	if (std::optional<FSpeakerLayout> Named = FindNamedLayout(NameOrFile))
+	FSpeakerLayout ReadNamedLayoutOrFile(const std::string& NameOrFile)
 	{
-		return *Named;
-	}
-	std::error_code Error;
-	const std::filesystem::file_status Status = std::filesystem::status(NameOrFile, Error);
-	if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-	{
-		// Opening a FIFO would wait for a writer; a device or folder holds no layout either.
-		throw FProgramError("layout file '" + NameOrFile + "' is not a regular file: a layout file is a text file of "
-			"\"channel-id azimuth elevation\" lines");
-	}
-	std::ifstream File(NameOrFile);
-	if (!std::filesystem::is_regular_file(Status) || !File)
-	{
-		std::string Names;
-		for (const std::string& Name : GetNamedLayoutNames())
+		if (std::optional<FSpeakerLayout> Named = FindNamedLayout(NameOrFile))
 		{
-			Names += (Names.empty() ? "" : ", ") + Name;
+			return *Named;
 		}
-		throw FProgramError("unknown layout '" + NameOrFile + "': neither a named layout (" + Names
-			+ ") nor a readable layout file");
+		std::error_code Error;
+		const std::filesystem::file_status Status = std::filesystem::status(NameOrFile, Error);
+		if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+		{
+			// Opening a FIFO would wait for a writer; a device or folder holds no layout either.
+			throw FProgramError("layout file '" + NameOrFile + "' is not a regular file: a layout file is a text file of "
+				"\"channel-id azimuth elevation\" lines");
+		}
+		std::ifstream File(NameOrFile);
+		if (!std::filesystem::is_regular_file(Status) || !File)
+		{
+			std::string Names;
+			for (const std::string& Name : GetNamedLayoutNames())
+			{
+				Names += (Names.empty() ? "" : ", ") + Name;
+			}
+			throw FProgramError("unknown layout '" + NameOrFile + "': neither a named layout (" + Names
+				+ ") nor a readable layout file");
+		}
+		std::ostringstream Text;
+		Text << File.rdbuf();
+		return ParseAnyLayoutText(Text.str(), NameOrFile);
 	}
-	std::ostringstream Text;
-	Text << File.rdbuf();
-	return ParseAnyLayoutText(Text.str(), NameOrFile);
+}
+
+FSpeakerLayout ResolveLayout(const std::string& NameOrFile, int32 LfeChannel)
+{
+	FSpeakerLayout Layout = ReadNamedLayoutOrFile(NameOrFile);
+	if (LfeChannel > Layout.Speakers.Num())
+	{
+		throw FProgramError("--lfe-channel " + std::to_string(LfeChannel) + ": layout '" + Layout.Name + "' has "
+			+ std::to_string(Layout.Speakers.Num()) + " speakers");
+	}
+	if (LfeChannel > 0)
+	{
+		Layout.Speakers[LfeChannel - 1].Channel = SoundFieldRendering::LowFrequencyChannelId;
+	}
+	return Layout;
 }
 
 FSpeakerLayout MakeLayoutFromChannelIds(const std::vector<int32>& ChannelIds, const std::string& Name)

@@ -18,8 +18,10 @@ std::optional<FSpeakerLayout> FindNamedLayout(const std::string& Name);
 std::optional<FSpeakerLayout> FindDefaultLayout(int32 NumChannels);
 
 // A named layout, else the layout file of that path (.ambdec, .json or the program's own
-// text). Throws FProgramError for a name that is neither, and for a malformed file.
-FSpeakerLayout ResolveLayout(const std::string& NameOrFile);
+// text); with LfeChannel (1 up, 0 for none) that speaker of it is the low-frequency speaker,
+// for files that cannot say so. Throws FProgramError for a name that is neither, for a
+// malformed file and for an LfeChannel beyond the layout's speakers.
+FSpeakerLayout ResolveLayout(const std::string& NameOrFile, int32 LfeChannel = 0);
 
 // The speakers of these channel ids: the default layout for their count when it has exactly
 // these ids, else each speaker at its usual place (the place its id has in the largest named

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace
@@ -34,7 +36,26 @@ namespace
 	{
 		double Azimuth = 0.0; // counter-clockwise
 		double Elevation = 0.0;
+		int32 Channel = -1; // the speaker's own id (a subwoofer, a named speaker), −1 for its numbered id
 	};
+
+	// AmbDec has no low-frequency marker: a speaker named sub, subwoofer, lfe or sw (any case,
+	// a number after it, as in Sub2 or LFE-1) is the low-frequency speaker.
+	bool IsSubwooferName(const std::string& Name)
+	{
+		std::string Lower;
+		for (const char Letter : Name)
+		{
+			Lower += static_cast<char>(std::tolower(static_cast<unsigned char>(Letter)));
+		}
+		const std::size_t End = Lower.find_last_not_of("0123456789");
+		Lower.erase(End == std::string::npos ? 0 : End + 1);
+		while (!Lower.empty() && (Lower.back() == '-' || Lower.back() == '_'))
+		{
+			Lower.pop_back();
+		}
+		return Lower == "sub" || Lower == "subwoofer" || Lower == "lfe" || Lower == "sw";
+	}
 
 	// The speakers in channel order, the channels left out silent.
 	FSpeakerLayout MakeNumberedLayout(const std::map<int32, FNumberedSpeaker>& Speakers, const std::string& Name)
@@ -46,8 +67,8 @@ namespace
 			const auto Found = Speakers.find(Number);
 			Layout.Speakers.Add(Found == Speakers.end()
 					? FSpeakerPositionInfo{LowFrequencyChannel, 0.0f, 0.0f, 1.0f}
-					: FSpeakerPositionInfo{GetNumberedChannelId(Number), ToClockwise(Found->second.Azimuth),
-						  static_cast<float>(Found->second.Elevation), 1.0f});
+					: FSpeakerPositionInfo{Found->second.Channel >= 0 ? Found->second.Channel : GetNumberedChannelId(Number),
+						  ToClockwise(Found->second.Azimuth), static_cast<float>(Found->second.Elevation), 1.0f});
 		}
 		return Layout;
 	}
@@ -132,6 +153,7 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 			{
 				throw FInterchangeError(Where + "more than " + std::to_string(MaxChannelNumber) + " speakers");
 			}
+			Speaker.Channel = IsSubwooferName(Tokens[1]) ? LowFrequencyChannel : -1;
 			Speakers[NextChannel++] = Speaker;
 		}
 	}
@@ -163,6 +185,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 		throw FInterchangeError(File + ": " + LayoutKey + "." + ListKey + " is not a list");
 	}
 	std::map<int32, FNumberedSpeaker> Speakers;
+	std::set<int32> NamedIds;
 	for (std::size_t Index = 0; Index < List.size(); ++Index)
 	{
 		const std::string Where = File + ": " + LayoutKey + "." + ListKey + "[" + std::to_string(Index) + "]";
@@ -191,6 +214,16 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 				Where + ".Channel: " + Channel.dump() + " is not a channel number from 1 to " + std::to_string(MaxChannelNumber));
 		}
 		const int32 Number = static_cast<int32>(Channel.get<int64_t>());
+		// A name the program writes (FL, ..., ch20) gives the speaker its id back; other names
+		// leave it numbered.
+		if (Entry.contains("Name") && Entry.at("Name").is_string())
+		{
+			Speaker.Channel = FindChannelIdOfName(Entry.at("Name").get<std::string>());
+			if (Speaker.Channel >= 0 && !NamedIds.insert(Speaker.Channel).second)
+			{
+				throw FInterchangeError(Where + ".Name: " + Entry.at("Name").dump() + " names a second speaker");
+			}
+		}
 		if (!Speakers.emplace(Number, Speaker).second)
 		{
 			throw FInterchangeError(Where + ".Channel: channel " + std::to_string(Number) + " appears twice");
@@ -213,9 +246,15 @@ std::string FormatJsonLayout(const FSpeakerLayout& Layout)
 		{
 			continue;
 		}
-		Loudspeakers.push_back(FJson{{"Azimuth", ToCounterClockwise(Speaker.Azimuth)},
-			{"Elevation", static_cast<double>(Speaker.Elevation)}, {"Radius", 1.0}, {"IsImaginary", false},
-			{"Channel", Index + 1}, {"Gain", 1.0}});
+		FJson Entry{{"Azimuth", ToCounterClockwise(Speaker.Azimuth)}, {"Elevation", static_cast<double>(Speaker.Elevation)},
+			{"Radius", 1.0}, {"IsImaginary", false}, {"Channel", Index + 1}, {"Gain", 1.0}};
+		// The speaker's name keeps its id through a round trip; a numbered speaker is known by
+		// its channel already.
+		if (FindChannelIdOfName(GetChannelName(Speaker.Channel)) == Speaker.Channel)
+		{
+			Entry["Name"] = GetChannelName(Speaker.Channel);
+		}
+		Loudspeakers.push_back(Entry);
 	}
 	const FJson Document{{"Name", Layout.Name},
 		{"Description", "Loudspeaker layout " + Layout.Name + "; azimuths counter-clockwise, degrees"},

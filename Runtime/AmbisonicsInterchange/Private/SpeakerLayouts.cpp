@@ -3,6 +3,7 @@
 #include "InterchangeError.h"
 #include "LayoutFiles.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -118,6 +119,25 @@ std::string GetChannelName(int32 Channel)
 	}
 	constexpr int32 NumNames = static_cast<int32>(sizeof(ChannelNames) / sizeof(ChannelNames[0]));
 	return Channel >= 0 && Channel < NumNames ? ChannelNames[Channel] : "ch" + std::to_string(Channel);
+}
+
+int32 FindChannelIdOfName(const std::string& Name)
+{
+	constexpr int32 NumNames = static_cast<int32>(sizeof(ChannelNames) / sizeof(ChannelNames[0]));
+	for (int32 Channel = 0; Channel < NumNames; ++Channel)
+	{
+		if (Name == ChannelNames[Channel])
+		{
+			return Channel;
+		}
+	}
+	long Id = 0;
+	if (Name.size() > 2 && Name.compare(0, 2, "ch") == 0 && std::isdigit(static_cast<unsigned char>(Name[2]))
+		&& ParseInt(Name.substr(2), Id) && Id >= NumNames && Id < GetNumberedChannelId(0))
+	{
+		return static_cast<int32>(Id);
+	}
+	return -1;
 }
 
 std::string DescribeSpeakers(const FSpeakerLayout& Layout)

@@ -17,16 +17,21 @@
 AMBISONICSINTERCHANGE_API int32 GetNumberedChannelId(int32 Number);
 
 // Parses an AmbDec preset: the add_spkr lines between "/speakers/{" and "/}", each
-// "add_spkr name distance azimuth elevation [connection]", channel numbers in file order.
+// "add_spkr name distance azimuth elevation [connection]", channel numbers in file order. A
+// speaker named as a subwoofer (sub, subwoofer, lfe, sw in any case, a number after it allowed:
+// Sub, LFE2) is the low-frequency speaker: AmbDec has no marker for it.
 // Throws FInterchangeError naming SourceName and the line for anything malformed or out of range.
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
 
 // Parses an IEM ("LoudspeakerLayout" / "Loudspeakers") or SPARTA ("GenericLayout" /
 // "Elements") JSON layout: each entry's Azimuth, Elevation, Channel (1 up) and IsImaginary
-// (imaginary speakers are skipped). Throws FInterchangeError naming SourceName and the key.
+// (imaginary speakers are skipped); an entry's Name that GetChannelName gives (FL, ...,
+// ch20, as FormatJsonLayout writes) gives the speaker that id instead of its numbered one.
+// Throws FInterchangeError naming SourceName and the key (a name given twice included).
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
 
 // The layout as IEM JSON: counter-clockwise azimuths from −180 to 180, channel numbers 1 up
-// in layout order; the low-frequency speaker, which has no direction, is left out (its
-// channel number stays free).
+// in layout order, each speaker's Name where it has one (not for the numbered "#n"); the
+// low-frequency speaker, which has no direction, is left out (its channel number stays free,
+// and reads back as the low-frequency speaker).
 AMBISONICSINTERCHANGE_API std::string FormatJsonLayout(const FSpeakerLayout& Layout);

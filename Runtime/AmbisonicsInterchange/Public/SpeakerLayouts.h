@@ -31,5 +31,9 @@ AMBISONICSINTERCHANGE_API FSpeakerLayout ParseAnyLayoutText(const std::string& T
 // of output channel n of a layout file of another tool (LayoutFiles.h), "ch<id>" otherwise.
 AMBISONICSINTERCHANGE_API std::string GetChannelName(int32 Channel);
 
+// The channel id GetChannelName gives Name ("FL" 0, ..., "TBR" 17, "ch<id>" for an id from 18
+// below the numbered ids), or −1 for any other name ("#n" included).
+AMBISONICSINTERCHANGE_API int32 FindChannelIdOfName(const std::string& Name);
+
 // The layout's speakers as text, e.g. "FL 330/0  FR 30/0".
 AMBISONICSINTERCHANGE_API std::string DescribeSpeakers(const FSpeakerLayout& Layout);

@@ -38,14 +38,14 @@ namespace DecoderDesign
 			}
 			if (!std::isfinite(Speaker.Azimuth) || !std::isfinite(Speaker.Elevation))
 			{
-				OutError = "speaker " + std::to_string(Row) + " has a position that is not a finite number";
+				OutError = "speaker " + std::to_string(Row + 1) + " has a position that is not a finite number";
 				return {};
 			}
 			if (std::abs(Speaker.Elevation) > 90.0)
 			{
 				char Elevation[32];
 				std::snprintf(Elevation, sizeof(Elevation), "%.6g", Speaker.Elevation);
-				OutError = "speaker " + std::to_string(Row) + " has an elevation of " + Elevation + "°, outside -90° to 90°";
+				OutError = "speaker " + std::to_string(Row + 1) + " has an elevation of " + Elevation + "°, outside -90° to 90°";
 				return {};
 			}
 			const Eigen::Vector3d Direction = DirectionOfDegrees(Speaker.Azimuth, Speaker.Elevation);
@@ -53,7 +53,7 @@ namespace DecoderDesign
 			{
 				if (AngleBetweenDegrees(Other.Direction, Direction) < CoincidentDegrees)
 				{
-					OutError = "speakers " + std::to_string(Other.Row) + " and " + std::to_string(Row)
+					OutError = "speakers " + std::to_string(Other.Row + 1) + " and " + std::to_string(Row + 1)
 						+ " stand in the same direction";
 					return {};
 				}

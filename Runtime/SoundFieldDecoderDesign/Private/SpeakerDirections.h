@@ -25,7 +25,8 @@ namespace DecoderDesign
 
 	// Every speaker but the low-frequency one. Fills OutError and returns nothing for a position
 	// that is not finite, for two speakers less than 0.1° apart, and for a layout without any
-	// speaker that has a direction.
+	// speaker that has a direction. Messages number the speakers from 1 in layout order, as the
+	// output's channels are numbered.
 	std::vector<FSpeakerDirection> GetSpeakerDirections(const std::vector<FDesignSpeaker>& Speakers, std::string& OutError);
 
 	// Angle between two unit vectors in degrees, accurate for small and large angles alike.

@@ -81,8 +81,11 @@ SOUNDFIELDDECODERDESIGN_API const char* GetGainNormalisationName(EGainNormalisat
 // The decoder of Request for Speakers. Bad input gives no gains and an Error: an order outside
 // 1 to 5, a method, weighting or normalisation outside its enumeration, no speaker with a
 // direction, a position that is not finite, an elevation outside ±90° (an azimuth of any
-// finite size is taken modulo 360°), two speakers in the same direction, the module weighting with another method than sampling, and for AllRAD speakers that leave a gap even after imaginary speakers
-// at the poles (all in one plane, all to one side). The module weighting with no
+// finite size is taken modulo 360°), two speakers in the same direction (the low-frequency
+// speaker, having none, shares it with no one), the module weighting with another method than
+// sampling, and for AllRAD speakers that leave a gap even after imaginary speakers at the poles
+// (all in one plane, all to one side). The Error numbers speakers from 1 in the order given, as
+// a decoded file numbers its channels. The module weighting with no
 // normalisation gives, bit for bit, the matrix of the module's direct decode for an unturned
 // listener (centre and low-frequency rows zero).
 SOUNDFIELDDECODERDESIGN_API FDecoderDesign DesignDecoder(
