@@ -2,10 +2,10 @@
 // block matrices applied frame by frame, Bench::Plain::AmbisonicsRotate):
 //  - "rotate-order<N>/steady/…": one orientation, the rotator's matrix kept from the block
 //    before (as for a stream whose orientation holds), beside the plain loop on that matrix;
-//  - "rotate-order<N>/turning/…": a turn of 3° across every block (a head turning at about
-//    560°/s with 256-frame blocks at 48 kHz), the rotator rebuilding the matrix of every step,
-//    beside the same steps (same orientations and matrix builds) applied by the plain loop;
-//    "…/turning180/…" half a turn across the block, the most steps a block takes.
+//  - "rotate-order<N>/turning/…": a head turning on by 3° in every block (about 560°/s with
+//    256-frame blocks at 48 kHz), every frame rotated by its own interpolated matrix, beside the
+//    same segments (same knots, matrix builds and interpolation) in plain loops;
+//    "…/turning180/…" half a turn in every block, a knot at every frame.
 // Each case first checks that the rotator and the plain path give the same bits.
 // "rotation-matrix/order<N>" times one matrix: the rotator's build of a step (single precision,
 // Rz · Ry · Rz factors) beside FAmbisonicsRotationMatrix::Set (the recursion in double).
@@ -15,6 +15,7 @@
 #include "EveryOrderRotation/RotationTurn.h"
 #include "EveryOrderRotation/ZyzRotationColumns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -57,44 +58,100 @@ namespace
 		float Columns[FAmbisonicsRotationMatrix::MaxNumBlockElements + 16] = {};
 	};
 
-	// The rotator's turn, its steps applied by the plain loop.
-	void PlainTurn(FOrderCase& Case, const FQuat& End)
+	// The rotator's segments of a stream, in plain loops: knots on the grid of the stream's
+	// frames, the second of a segment the first of the next, every frame its own matrix.
+	struct FPlainStream
 	{
-		const FTurn Turn = MakeTurn(Start, End);
-		const int NumSteps = NumTurnSteps(Turn, Case.NumFrames,
-			FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0, FAmbisonicsRotator::MinTurnStepFrames);
-		for (int Step = 0; Step < NumSteps; ++Step)
+		int64 Frame = 0;
+		int64 SegmentEnd = 0;
+		int SegmentFrames = 0;
+		FQuat KnotRotation[2];
+		float Knot[2][FAmbisonicsRotationMatrix::MaxNumBlockElements + 16] = {};
+		float Delta[FAmbisonicsRotationMatrix::MaxNumBlockElements + 16] = {};
+		int Index = 0;
+
+		void Rotate(FOrderCase& Case, const FQuat& From, const FQuat& To)
 		{
-			const int First = FirstFrameOfStep(Step, NumSteps, Case.NumFrames);
-			const int NumStepFrames = FirstFrameOfStep(Step + 1, NumSteps, Case.NumFrames) - First;
-			BuildZyzRotationColumns(OrientationAlong(Turn, (First + 0.5 * (NumStepFrames - 1)) / Case.NumFrames),
-				Case.Order, Case.Columns);
-			const size_t Offset = size_t(First) * Case.NumChannels;
-			Bench::Plain::AmbisonicsRotate(NumStepFrames, Case.Order, Case.Columns, Case.Input.data() + Offset,
-				Case.Output.data() + Offset);
+			const FTurn Turn = MakeTurn(From, To);
+			const auto Along = [&](int64 At) { return OrientationAlong(Turn, double(At - Frame) / Case.NumFrames); };
+			const int Span = SegmentSpan(Turn.Angle / Case.NumFrames, FAmbisonicsRotator::MaxSegmentFrames,
+				FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0);
+			for (int Done = 0; Done < Case.NumFrames;)
+			{
+				const int64 At = Frame + Done;
+				if (SegmentFrames == 0 || At == SegmentEnd)
+				{
+					const int64 Aligned = At & -At;
+					const int Length = At == 0 || Aligned > Span ? Span : int(Aligned);
+					if (SegmentFrames == 0)
+					{
+						KnotRotation[Index] = Along(At);
+						BuildZyzRotationColumns(KnotRotation[Index], Case.Order, Knot[Index]);
+					}
+					else
+					{
+						Index = 1 - Index;
+					}
+					KnotRotation[1 - Index] = Along(At + Length);
+					BuildZyzRotationColumns(KnotRotation[1 - Index], Case.Order, Knot[1 - Index]);
+					for (int Element = 0; Element < FAmbisonicsRotationMatrix::MaxNumBlockElements; ++Element)
+					{
+						Delta[Element] = Knot[1 - Index][Element] - Knot[Index][Element];
+					}
+					SegmentFrames = Length;
+					SegmentEnd = At + Length;
+				}
+				const int InSegment = int(At - (SegmentEnd - SegmentFrames));
+				const int Count = std::min(Case.NumFrames - Done, SegmentFrames - InSegment);
+				const size_t Offset = size_t(Done) * Case.NumChannels;
+				Bench::Plain::AmbisonicsRotateGliding(Count, Case.Order, Knot[Index], Delta,
+					SegmentFractions(SegmentFrames) + InSegment, Case.Input.data() + Offset, Case.Output.data() + Offset);
+				Done += Count;
+			}
+			Frame += Case.NumFrames;
 		}
-	}
+	};
+
+	// A head turning on by TurnDegrees in every block: the orientations at a block's ends.
+	struct FTurningHead
+	{
+		double TurnDegrees;
+		int64 Block = 0;
+		FQuat From = EndOfTurn(0.0);
+		FQuat To = EndOfTurn(TurnDegrees);
+
+		void Next()
+		{
+			++Block;
+			From = To;
+			To = EndOfTurn(std::fmod(double(Block + 1) * TurnDegrees, 720.0));
+		}
+	};
 
 	void Run(benchmark::State& State, FOrderCase& Case, double TurnDegrees, bool bKernel)
 	{
-		const bool bTurning = TurnDegrees != 0.0;
 		const FQuat End = EndOfTurn(TurnDegrees);
-		const FQuat From = bTurning ? Start : End;
 		BuildZyzRotationColumns(End, Case.Order, Case.Columns);
+		FTurningHead Head{TurnDegrees};
+		FPlainStream Plain;
 		for (auto _ : State)
 		{
 			if (bKernel)
 			{
 				Case.Rotator.Rotate(Case.Input.data(), int(Case.Input.size()), Case.Output.data(), int(Case.Output.size()),
-					Case.NumChannels, From, End);
+					Case.NumChannels, Head.From, Head.To);
 			}
-			else if (bTurning)
+			else if (TurnDegrees != 0.0)
 			{
-				PlainTurn(Case, End);
+				Plain.Rotate(Case, Head.From, Head.To);
 			}
 			else
 			{
 				Bench::Plain::AmbisonicsRotate(Case.NumFrames, Case.Order, Case.Columns, Case.Input.data(), Case.Output.data());
+			}
+			if (TurnDegrees != 0.0)
+			{
+				Head.Next();
 			}
 			benchmark::DoNotOptimize(Case.Output.data());
 			benchmark::ClobberMemory();
@@ -103,25 +160,32 @@ namespace
 
 	constexpr double TurnsDegrees[] = {0.0, 3.0, 180.0};
 
+	// Three blocks of the stream, the rotator's beside the plain loops'.
 	bool SameBits(int Order, int NumFrames)
 	{
 		bool bSame = true;
 		for (const double TurnDegrees : TurnsDegrees)
 		{
-			const FQuat End = EndOfTurn(TurnDegrees);
 			FOrderCase Kernel(Order, NumFrames), Plain(Order, NumFrames);
-			Kernel.Rotator.Rotate(Kernel.Input.data(), int(Kernel.Input.size()), Kernel.Output.data(),
-				int(Kernel.Output.size()), Kernel.NumChannels, TurnDegrees != 0.0 ? Start : End, End);
-			if (TurnDegrees != 0.0)
+			FTurningHead Head{TurnDegrees};
+			FPlainStream PlainStream;
+			BuildZyzRotationColumns(Head.To, Order, Plain.Columns);
+			for (int Block = 0; Block < 3; ++Block)
 			{
-				PlainTurn(Plain, End);
+				Kernel.Rotator.Rotate(Kernel.Input.data(), int(Kernel.Input.size()), Kernel.Output.data(),
+					int(Kernel.Output.size()), Kernel.NumChannels, Head.From, Head.To);
+				if (TurnDegrees != 0.0)
+				{
+					PlainStream.Rotate(Plain, Head.From, Head.To);
+					Head.Next();
+				}
+				else
+				{
+					Bench::Plain::AmbisonicsRotate(NumFrames, Order, Plain.Columns, Plain.Input.data(), Plain.Output.data());
+				}
+				bSame = bSame
+					&& std::memcmp(Kernel.Output.data(), Plain.Output.data(), sizeof(float) * Plain.Output.size()) == 0;
 			}
-			else
-			{
-				BuildZyzRotationColumns(End, Order, Plain.Columns);
-				Bench::Plain::AmbisonicsRotate(NumFrames, Order, Plain.Columns, Plain.Input.data(), Plain.Output.data());
-			}
-			bSame = bSame && std::memcmp(Kernel.Output.data(), Plain.Output.data(), sizeof(float) * Plain.Output.size()) == 0;
 		}
 		return bSame;
 	}

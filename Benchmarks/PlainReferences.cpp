@@ -210,4 +210,22 @@ namespace Bench::Plain
 			}
 		}
 	}
+
+	void AmbisonicsRotateGliding(int32 NumFrames, int32 Order, const float* Start, const float* Delta,
+		const float* Fractions, const float* In, float* Out)
+	{
+		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumElements = (Order + 1) * (4 * (Order + 1) * (Order + 1) - 1) / 3;
+		float Columns[286];
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (int32 Element = 0; Element < NumElements; ++Element)
+			{
+				const float Step = Fractions[Frame] * Delta[Element];
+				Columns[Element] = Start[Element] + Step;
+			}
+			AmbisonicsRotate(1, Order, Columns, In + static_cast<int64>(Frame) * NumChannels,
+				Out + static_cast<int64>(Frame) * NumChannels);
+		}
+	}
 }

@@ -52,4 +52,9 @@ namespace Bench::Plain
 	// products summed from the degree's first channel up in single precision; channel 0 copied.
 	// Out must not overlap In.
 	void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
+
+	// As AmbisonicsRotate, frame f by its own columns Start + Fractions[f] · Delta (each element's
+	// product and sum rounded).
+	void AmbisonicsRotateGliding(int32 NumFrames, int32 Order, const float* Start, const float* Delta,
+		const float* Fractions, const float* In, float* Out);
 }

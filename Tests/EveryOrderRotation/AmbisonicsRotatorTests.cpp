@@ -12,9 +12,18 @@ using namespace RotationTesting;
 namespace
 {
 
-	// The energy of a rotated unit plane wave may differ from 1 per degree by no more than this
-	// (every step's matrix is a proper rotation rounded to float, and its sums are rounded).
-	constexpr double EnergyBound = 2e-6;
+	// A frame's matrix lies between two true rotations at most one segment's turn θ apart:
+	// its elements are within (l·θ)²/8 of a rotation of degree l and the energy of a unit plane
+	// wave within twice that, beside the single-precision gains' own 2e-6.
+	double InterpolationBound(int Degree)
+	{
+		const double Step = FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0;
+		return Degree * Degree * Step * Step / 8.0;
+	}
+
+	// A blend of two directions θ apart points within θ³ of the direction at the same fraction of
+	// the arc between them, beside single precision's 1e-5.
+	const double DirectionBound = std::pow(FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0, 3) + 1e-5;
 
 	double AngleBetween(const FVector3& A, const FVector3& B)
 	{
@@ -34,10 +43,10 @@ namespace
 	}
 }
 
-// A plane wave turned across a block: every frame is the plane wave from one direction at every
-// order (a true rotation), of unchanged energy in every degree, and that direction is within half
-// a step of the exact slerp at the frame's own place in the block.
-TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
+// A plane wave turned across a block: every frame is heard from the exact slerp's direction at
+// the frame's own place in the block, and its gains at every order are those of that direction
+// and of unchanged energy in every degree, within the interpolation's bound.
+TEST(AmbisonicsRotator, EveryFrameOfATurnIsCloseToATrueRotationOnTheSlerp)
 {
 	struct FCase
 	{
@@ -45,9 +54,9 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
 		int NumFrames;
 	};
 	const FCase Cases[] = {{0.0, 256}, {1.0, 256}, {45.0, 256}, {90.0, 64}, {179.0, 1024}, {180.0, 256},
-		{180.0, 100}, {120.0, 17}, {60.0, 1}};
+		{180.0, 100}, {120.0, 17}, {60.0, 1}, {3.0, 4096}};
 	std::mt19937 Random(31337);
-	double WorstEnergyError = 0.0;
+	double WorstGainError[6] = {}, WorstEnergyError[6] = {};
 	int CheckedFrames = 0;
 	for (const FCase& Case : Cases)
 	{
@@ -61,11 +70,6 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
 			std::vector<float> Out(In.size());
 			FAmbisonicsRotator Rotator;
 			ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), 36, Start, End));
-
-			// A step turns by at most MaxTurnStepDegrees, or lasts MinTurnStepFrames frames.
-			const double TurnRadians = Case.TurnDegrees * std::numbers::pi / 180.0;
-			const double StepRadians = std::max(FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0,
-				TurnRadians * FAmbisonicsRotator::MinTurnStepFrames / Case.NumFrames);
 			for (int Frame = 0; Frame < Case.NumFrames; ++Frame)
 			{
 				const float* Y = Out.data() + Frame * 36;
@@ -76,26 +80,31 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsATrueRotationCloseToTheSlerp)
 				const FQuat Other = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], -Case.TurnDegrees * Fraction), Start);
 				const double Miss = std::min(AngleBetween(Heard, Turned(Exact, UnitVector(D))),
 					Case.TurnDegrees == 180.0 ? AngleBetween(Heard, Turned(Other, UnitVector(D))) : 10.0);
-				ASSERT_LE(Miss, 0.5 * StepRadians + 2e-5)
-					<< Case.TurnDegrees << "° over " << Case.NumFrames << " frames, frame " << Frame;
+				ASSERT_LE(Miss, DirectionBound) << Case.TurnDegrees << "° over " << Case.NumFrames << " frames, frame " << Frame;
 				const std::vector<float> Expected = GainsOf(DirectionOf(Heard), 5);
 				for (int L = 0; L <= 5; ++L)
 				{
 					double Energy = 0.0;
 					for (int Channel = L * L; Channel < (L + 1) * (L + 1); ++Channel)
 					{
-						ASSERT_NEAR(Y[Channel], Expected[Channel], 1e-5) << "frame " << Frame << " channel " << Channel;
+						const double Error = std::abs(double(Y[Channel]) - Expected[Channel]);
+						ASSERT_LE(Error, InterpolationBound(L) + 1e-5) << "frame " << Frame << " channel " << Channel;
+						WorstGainError[L] = std::max(WorstGainError[L], Error);
 						Energy += double(Y[Channel]) * Y[Channel];
 					}
-					WorstEnergyError = std::max(WorstEnergyError, std::abs(Energy - 1.0));
+					ASSERT_LE(std::abs(Energy - 1.0), 2.0 * InterpolationBound(L) + 2e-6) << "frame " << Frame << " degree " << L;
+					WorstEnergyError[L] = std::max(WorstEnergyError[L], std::abs(Energy - 1.0));
 				}
 				++CheckedFrames;
 			}
 		}
 	}
-	EXPECT_LE(WorstEnergyError, EnergyBound);
-	EXPECT_GT(CheckedFrames, 4 * 2000);
-	RecordProperty("WorstEnergyError", std::to_string(WorstEnergyError));
+	EXPECT_GT(CheckedFrames, 4 * 6000);
+	for (int L = 1; L <= 5; ++L)
+	{
+		RecordProperty("WorstGainErrorDegree" + std::to_string(L), std::to_string(WorstGainError[L]));
+		RecordProperty("WorstEnergyErrorDegree" + std::to_string(L), std::to_string(WorstEnergyError[L]));
+	}
 }
 
 // Every order's plane wave, rotated steadily, is the plane wave of the rotated direction.
@@ -143,8 +152,8 @@ TEST(AmbisonicsRotator, InPlaceGivesTheBitsOfASeparateOutput)
 	}
 }
 
-// Two blocks that meet at an orientation continue one turn: a plane wave moves on by at most one
-// step from frame to frame, also from the last frame of the first block to the first of the
+// Two blocks that meet at an orientation continue one turn: a plane wave moves on by one frame's
+// turn from frame to frame, also from the last frame of the first block to the first of the
 // second, and never back.
 TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
 {
@@ -165,9 +174,8 @@ TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
 	Rotator.Rotate(In.data(), Half, Out.data(), Half, 16, Start, Middle);
 	Rotator.Rotate(In.data() + Half, Half, Out.data() + Half, Half, 16, Middle, End);
 
-	// Steps of whole frames: neighbouring steps' middles are up to one frame's turn further apart.
-	const double StepRadians = FAmbisonicsRotator::MaxTurnStepDegrees * std::numbers::pi / 180.0
-		+ 40.0 / 256 * std::numbers::pi / 180.0;
+	// Every frame its own matrix: a wave moves on by about one frame's turn from frame to frame.
+	const double FrameRadians = 40.0 / 256 * std::numbers::pi / 180.0;
 	const FVector3 Initial = Turned(Start, D);
 	double Travelled = 0.0;
 	for (int Frame = 1; Frame < 512; ++Frame)
@@ -175,12 +183,12 @@ TEST(AmbisonicsRotator, ConsecutiveBlocksContinueTheTurn)
 		const float* Previous = Out.data() + (Frame - 1) * 16;
 		const float* Current = Out.data() + Frame * 16;
 		const FVector3 From = {Previous[3], Previous[1], Previous[2]}, To = {Current[3], Current[1], Current[2]};
-		ASSERT_LE(AngleBetween(From, To), StepRadians + 1e-5) << "frame " << Frame;
+		ASSERT_NEAR(AngleBetween(From, To), FrameRadians, 2e-5) << "frame " << Frame;
 		const double Now = AngleBetween(Initial, To);
-		ASSERT_GE(Now, Travelled - 1e-5) << "frame " << Frame;
+		ASSERT_GE(Now, Travelled) << "frame " << Frame;
 		Travelled = Now;
 	}
-	EXPECT_NEAR(Travelled, 80.0 * std::numbers::pi / 180.0 - 1.0 / 512 * 80.0 * std::numbers::pi / 180.0, 0.5 * StepRadians + 1e-5);
+	EXPECT_NEAR(Travelled, 80.0 * std::numbers::pi / 180.0 * 511.0 / 512.0, 2e-5);
 }
 
 TEST(AmbisonicsRotator, PacketTurnsFromItsPreviousRotationToItsRotation)

@@ -66,6 +66,54 @@ TEST_P(AmbisonicsRotationKernel, EveryOrderMatchesThePlainLoopApartAndInPlace)
 	EXPECT_EQ(NumCases, 6 * 28 * 2);
 }
 
+// A matrix of its own for every frame, interpolated: the fractions as the rotator's segments
+// take them and as random numbers, so that a product or sum taken otherwise shows.
+TEST_P(AmbisonicsRotationKernel, TheInterpolatedRotationMatchesThePlainLoopApartAndInPlace)
+{
+	int NumCases = 0;
+	for (int Order = 0; Order <= 5; ++Order)
+	{
+		const int NumChannels = (Order + 1) * (Order + 1);
+		for (const int Frames : {0, 1, 3, 17, 63, 64, 65, 129, 256})
+		{
+			for (int SpecialEvery : {0, 5})
+			{
+				FTestNumbers Numbers(700 + NumCases);
+				const std::vector<float> Start = Numbers.Fill(NumColumnFloats, SpecialEvery == 0 ? 0 : 20);
+				const std::vector<float> Delta = Numbers.Fill(NumColumnFloats, SpecialEvery == 0 ? 0 : 20);
+				std::vector<float> Fractions = Numbers.Fill(size_t(Frames), 0);
+				if (SpecialEvery == 0)
+				{
+					for (int Frame = 0; Frame < Frames; ++Frame)
+					{
+						Fractions[Frame] = float(Frame) / 256.0f;
+					}
+				}
+				const std::vector<float> Input = Numbers.Fill(size_t(Frames) * NumChannels, SpecialEvery);
+				const std::vector<float> Expected =
+					Reference::AmbisonicsGlided(Input, Frames, Order, Start.data(), Delta.data(), Fractions.data());
+
+				FPlacedArray Output(Input.size(), NumCases % 5);
+				Kernels().AmbisonicsRotateGliding(Frames, Order, Start.data(), Delta.data(), Fractions.data(), Input.data(),
+					Output.Data);
+				ASSERT_TRUE(SameBitsEverywhere(Expected.data(), Output.Data, Output.Count))
+					<< "order " << Order << ", " << Frames << " frames";
+				ASSERT_TRUE(Output.GuardsIntact()) << "order " << Order << ", " << Frames << " frames";
+
+				FPlacedArray InPlace(Input.size(), (NumCases + 2) % 5);
+				InPlace.Set(Input);
+				Kernels().AmbisonicsRotateGliding(Frames, Order, Start.data(), Delta.data(), Fractions.data(), InPlace.Data,
+					InPlace.Data);
+				ASSERT_TRUE(SameBitsEverywhere(Expected.data(), InPlace.Data, InPlace.Count))
+					<< "order " << Order << ", " << Frames << " frames in place";
+				ASSERT_TRUE(InPlace.GuardsIntact());
+				++NumCases;
+			}
+		}
+	}
+	EXPECT_EQ(NumCases, 6 * 9 * 2);
+}
+
 TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
 {
 	int NumCases = 0;

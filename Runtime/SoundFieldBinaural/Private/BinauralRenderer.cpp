@@ -124,18 +124,16 @@ void FBinauralRenderer::Process(const float* InAmbisonics, float* OutStereo, int
 		std::fill(OutStereo, OutStereo + 2 * static_cast<std::size_t>(NumFrames), 0.0f);
 		return;
 	}
-	if (State->Head == FQuat::Identity && State->NextHead == FQuat::Identity)
-	{
-		State->Feed(InAmbisonics, OutStereo, NumFrames);
-		return;
-	}
-	// The field turned by the inverse of the head's turn, a partition at a time.
+	// The field turned by the inverse of the head's turn, a partition at a time, every frame
+	// through the rotator (also at rest: it counts the stream's frames, on which a turn's
+	// matrices lie). Each piece starts where the one before ended, bit for bit, so the rotator
+	// carries its turn on across them.
 	const int32 PartitionFrames = State->Convolver.GetPartitionFrames();
 	const int32 NumChannels = State->Convolver.GetNumInputs();
 	for (int32 Done = 0; Done < NumFrames; Done += PartitionFrames)
 	{
 		const int32 Count = std::min(PartitionFrames, NumFrames - Done);
-		const FQuat Start = Vy::Math::Slerp(State->Head, State->NextHead, static_cast<double>(Done) / NumFrames);
+		const FQuat Start = Done == 0 ? State->Head : Vy::Math::Slerp(State->Head, State->NextHead, static_cast<double>(Done) / NumFrames);
 		const FQuat End = Done + Count == NumFrames ? State->NextHead
 			: Vy::Math::Slerp(State->Head, State->NextHead, static_cast<double>(Done + Count) / NumFrames);
 		State->Rotator.Rotate(InAmbisonics + static_cast<std::size_t>(Done) * NumChannels, Count * NumChannels,

@@ -66,31 +66,36 @@ private:
 };
 
 // Rotates ambisonic blocks of any order (0 to 5) from one orientation to another across the
-// block, the way a turning listener or a head tracker needs it.
-//  - When the two orientations are the same, every frame is rotated by R(End).
-//  - Otherwise the block turns along the shortest path (slerp) from R(Start), at its first
-//    frame, towards R(End): frame f is at fraction f / NumFrames of the way, so the last frame is
-//    one frame short of End, where the next block, starting at End, goes on. The frames are cut
-//    into equal steps (see MaxTurnStepDegrees); every step is rotated by the true rotation of
-//    its middle frame (each step's matrix is rebuilt), so every frame is rotated by a proper
-//    rotation and keeps its energy, and is within half a step of the exact slerp. Mid-block
-//    energy does not sag as in a blend of two matrices.
-//  - Arithmetic: each matrix is built in single precision from angles in double (X(α)·J·X(β)·
-//    J·X(γ), Pinchon and Hoggan 2007), its elements within about 1e-6 of the exact ones; each
-//    output sample is the single-precision sum of its degree's products, taken in ascending
-//    channel, each product and sum rounded (never fused). Channel 0 is copied. The energy of a
-//    frame, per degree, stays within 2e-6 of the input's.
+// block, the way a turning listener or a head tracker needs it. An object rotates one stream:
+// it counts the frames it has rotated, and consecutive blocks are consecutive frames of it.
+//  - Within a block the orientation turns along the shortest path (slerp) from Start, at its
+//    first frame, towards End: frame f of N is at fraction f / N of the way, so the last frame is
+//    one frame short of End, where the next block, starting at End, goes on.
+//  - The turn is cut into segments on a grid of the stream's frame index, not of the blocks:
+//    segments of a power of two frames (at most MaxSegmentFrames, as long as keeps a segment's
+//    turn within MaxTurnStepDegrees at the block's speed), each starting at a multiple of its
+//    length. At a segment's ends the matrices are true rotations (knots); within, frame i of a
+//    segment of K frames is rotated by Knot₀ + (i / K)·(Knot₁ − Knot₀), a matrix of its own for
+//    every frame, so the rotation changes smoothly and no step jumps. A knot past the block's end
+//    is the block's turn carried on; the next block, when it starts where this one ended, keeps
+//    it, so a turn of constant speed gives the same frames whatever the block size. A block
+//    that does not start where the one before ended starts its turn afresh.
+//  - A linear blend stays close to a rotation for small steps: within (l·θ)²/8 per element for
+//    degree l and a step of θ radians (2° at order 5: 3.8e-3), energy within twice that.
+//  - Arithmetic: each knot's matrix is built in single precision from angles in double (X(α)·J·
+//    X(β)·J·X(γ), Pinchon and Hoggan 2007), its elements within about 1e-6 of the exact ones;
+//    Knot₁ − Knot₀ and each frame's matrix elements in single precision; each output sample is
+//    the single-precision sum of its degree's products, taken in ascending channel, each product
+//    and sum rounded (never fused). Channel 0 is copied.
 // Real-time: never allocates (RotatePacket only when it must enlarge the output's storage),
-// takes no lock, writes no log; one thread at a time per object. Keep one object per stream:
-// it keeps the matrix of the last orientation, so a block at an unchanged orientation builds
-// nothing.
+// takes no lock, writes no log; one thread at a time per object. A segment without a turn
+// builds nothing once its orientation has been seen.
 class SOUNDFIELDRENDERING_API FAmbisonicsRotator
 {
 public:
-	// A turn is taken in equal steps of at most MaxTurnStepDegrees, unless the steps would then
-	// be shorter than MinTurnStepFrames frames (a turn faster than that per so many frames).
-	static constexpr double MaxTurnStepDegrees = 1.0;
-	static constexpr int32 MinTurnStepFrames = 4;
+	// The longest segment of a turn, and the most a segment turns unless it is 1 frame long.
+	static constexpr int32 MaxSegmentFrames = 256;
+	static constexpr double MaxTurnStepDegrees = 2.0;
 
 	FAmbisonicsRotator();
 
@@ -127,6 +132,22 @@ private:
 	float SteadyMatrix[NumColumnFloats] = {};
 	Vy::Math::TQuat<double> SteadyRotation;
 	int32 SteadyOrder = -1;
-	// The matrix of the current step of a turn.
-	float StepMatrix[NumColumnFloats] = {};
+
+	// The stream's frames rotated so far, and the orientation its last block ended at.
+	int64 StreamFrame = 0;
+	Vy::Math::TQuat<double> LastEnd;
+	// The segment being rotated: frames SegmentFirst to SegmentFirst + SegmentFrames − 1, from the
+	// knot of Knots[KnotIndex] to the other (SegmentFrames 0: none).
+	struct FKnot
+	{
+		Vy::Math::TQuat<double> Rotation;
+		float Matrix[NumColumnFloats] = {};
+	};
+	FKnot Knots[2];
+	int32 KnotIndex = 0;
+	int64 SegmentFirst = 0;
+	int32 SegmentFrames = 0;
+	int32 SegmentOrder = -1;
+	// The second knot's matrix less the first's.
+	float SegmentDelta[NumColumnFloats] = {};
 };

@@ -1,6 +1,7 @@
 // Rotation of ambisonic frames by block matrices of floats, written the obvious way.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace Reference
@@ -39,6 +40,29 @@ namespace Reference
 					Y[L * L + M] = Sum;
 				}
 			}
+		}
+		return Out;
+	}
+
+	// As AmbisonicsRotated, frame f by its own columns Start + Fractions[f] · Delta, each
+	// element's product and sum rounded.
+	inline std::vector<float> AmbisonicsGlided(const std::vector<float>& Frames, int NumFrames, int Order,
+		const float* Start, const float* Delta, const float* Fractions)
+	{
+		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumElements = RotationBlockOffset(Order + 1);
+		std::vector<float> Out(Frames);
+		std::vector<float> Columns(NumElements);
+		for (int Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			for (int Element = 0; Element < NumElements; ++Element)
+			{
+				const float Step = Fractions[Frame] * Delta[Element];
+				Columns[Element] = Start[Element] + Step;
+			}
+			const std::vector<float> One(Frames.begin() + Frame * NumChannels, Frames.begin() + (Frame + 1) * NumChannels);
+			const std::vector<float> Rotated = AmbisonicsRotated(One, 1, Order, Columns.data());
+			std::copy(Rotated.begin(), Rotated.end(), Out.begin() + Frame * NumChannels);
 		}
 		return Out;
 	}

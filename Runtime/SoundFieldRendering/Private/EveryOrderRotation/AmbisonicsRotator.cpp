@@ -9,6 +9,7 @@
 #include "EveryOrderRotation/RotationTurn.h"
 #include "EveryOrderRotation/ZyzRotationColumns.h"
 
+#include <algorithm>
 #include <numbers>
 
 using namespace SoundFieldRendering;
@@ -84,26 +85,82 @@ bool FAmbisonicsRotator::RotateChecked(const float* InFrames, float* OutFrames, 
 	FQuat Start, End;
 	const bool bStartUnit = ToUnitQuaternion(StartRotation, Start);
 	const bool bEndUnit = ToUnitQuaternion(EndRotation, End);
+	// A segment left open by the block before goes on only if this block starts where it ended.
+	if (SegmentOrder != Order || !(Start == LastEnd))
+	{
+		SegmentFrames = 0;
+	}
 	const FTurn Turn = MakeTurn(Start, End);
-	const auto RotateFrames = GetKernels().AmbisonicsRotate;
-	if (Turn.Angle == 0.0)
+	const bool bTurning = !(Start == End);
+	const auto Along = [&](int64 Frame)
+	{ return bTurning ? OrientationAlong(Turn, static_cast<double>(Frame - StreamFrame) / NumFrames) : End; };
+	const int32 Span = SegmentSpan(bTurning ? Turn.Angle / NumFrames : 0.0, MaxSegmentFrames, MaxStepRadians);
+	const FKernelTable& Kernels = GetKernels();
+	const int32 NumChannels = NumChannelsOfOrder(Order);
+	for (int32 Done = 0; Done < NumFrames;)
 	{
-		UseSteadyMatrix(End, Order);
-		RotateFrames(NumFrames, Order, SteadyMatrix, InFrames, OutFrames);
-		return bStartUnit && bEndUnit;
+		const int64 Frame = StreamFrame + Done;
+		if (SegmentFrames == 0 || Frame == SegmentFirst + SegmentFrames)
+		{
+			// The next segment: as long as this block's speed allows and the grid of its length
+			// admits at this frame; its first knot the last one's second, when there was one.
+			const int64 Aligned = Frame & -Frame;
+			const int32 Length = Frame == 0 || Aligned > Span ? Span : static_cast<int32>(Aligned);
+			if (SegmentFrames != 0)
+			{
+				KnotIndex = 1 - KnotIndex;
+			}
+			else
+			{
+				FKnot& First = Knots[KnotIndex];
+				First.Rotation = Along(Frame);
+				if (bTurning)
+				{
+					BuildZyzRotationColumns(First.Rotation, Order, First.Matrix);
+				}
+				else
+				{
+					UseSteadyMatrix(End, Order);
+					std::copy_n(SteadyMatrix, NumColumnFloats, First.Matrix);
+				}
+			}
+			const FKnot& From = Knots[KnotIndex];
+			FKnot& To = Knots[1 - KnotIndex];
+			To.Rotation = Along(Frame + Length);
+			if (To.Rotation == From.Rotation)
+			{
+				std::copy_n(From.Matrix, NumColumnFloats, To.Matrix);
+			}
+			else
+			{
+				BuildZyzRotationColumns(To.Rotation, Order, To.Matrix);
+				for (int32 Element = 0; Element < NumColumnFloats; ++Element)
+				{
+					SegmentDelta[Element] = To.Matrix[Element] - From.Matrix[Element];
+				}
+			}
+			SegmentFirst = Frame;
+			SegmentFrames = Length;
+			SegmentOrder = Order;
+		}
+		const FKnot& From = Knots[KnotIndex];
+		const int32 InSegment = static_cast<int32>(Frame - SegmentFirst);
+		const int32 Count = std::min(NumFrames - Done, SegmentFrames - InSegment);
+		const int64 Offset = static_cast<int64>(Done) * NumChannels;
+		if (Knots[1 - KnotIndex].Rotation == From.Rotation)
+		{
+			UseSteadyMatrix(From.Rotation, Order);
+			Kernels.AmbisonicsRotate(Count, Order, SteadyMatrix, InFrames + Offset, OutFrames + Offset);
+		}
+		else
+		{
+			Kernels.AmbisonicsRotateGliding(Count, Order, From.Matrix, SegmentDelta,
+				SegmentFractions(SegmentFrames) + InSegment, InFrames + Offset, OutFrames + Offset);
+		}
+		Done += Count;
 	}
-	// Each step by the rotation of its middle frame, at fraction f / NumFrames of the turn for
-	// frame f.
-	const int32 NumSteps = NumTurnSteps(Turn, NumFrames, MaxStepRadians, MinTurnStepFrames);
-	for (int32 Step = 0; Step < NumSteps; ++Step)
-	{
-		const int32 First = FirstFrameOfStep(Step, NumSteps, NumFrames);
-		const int32 NumStepFrames = FirstFrameOfStep(Step + 1, NumSteps, NumFrames) - First;
-		const double Middle = First + 0.5 * (NumStepFrames - 1);
-		BuildZyzRotationColumns(OrientationAlong(Turn, Middle / NumFrames), Order, StepMatrix);
-		const int64 Offset = static_cast<int64>(First) * NumChannelsOfOrder(Order);
-		RotateFrames(NumStepFrames, Order, StepMatrix, InFrames + Offset, OutFrames + Offset);
-	}
+	StreamFrame += NumFrames;
+	LastEnd = End;
 	return bStartUnit && bEndUnit;
 }
 

@@ -38,10 +38,41 @@ namespace SoundFieldRendering
 		return Multiply(Step, Turn.Start);
 	}
 
-	int32 NumTurnSteps(const FTurn& Turn, int32 NumFrames, double MaxStepRadians, int32 MinStepFrames)
+	int32 SegmentSpan(double RadiansPerFrame, int32 MaxFrames, double MaxStepRadians)
 	{
-		const int32 MostSteps = NumFrames > MinStepFrames ? NumFrames / MinStepFrames : 1;
-		const double Steps = std::ceil(Turn.Angle / MaxStepRadians);
-		return Steps < 1.0 ? 1 : Steps > MostSteps ? MostSteps : static_cast<int32>(Steps);
+		int32 Span = MaxFrames;
+		while (Span > 1 && Span * RadiansPerFrame > MaxStepRadians)
+		{
+			Span /= 2;
+		}
+		return Span;
+	}
+
+	namespace
+	{
+		// Every segment length's fractions one after another, the length K's from K − 1 on.
+		constexpr int32 MostSegmentFrames = 256;
+		struct FFractionTable
+		{
+			float Values[2 * MostSegmentFrames - 1 + 16] = {};
+		};
+		constexpr FFractionTable MakeFractionTable()
+		{
+			FFractionTable Table;
+			for (int32 Length = 1; Length <= MostSegmentFrames; Length *= 2)
+			{
+				for (int32 Frame = 0; Frame < Length; ++Frame)
+				{
+					Table.Values[Length - 1 + Frame] = static_cast<float>(Frame) / static_cast<float>(Length);
+				}
+			}
+			return Table;
+		}
+		constexpr FFractionTable FractionTable = MakeFractionTable();
+	}
+
+	const float* SegmentFractions(int32 NumFrames)
+	{
+		return FractionTable.Values + (NumFrames - 1);
 	}
 }

@@ -23,13 +23,11 @@ namespace SoundFieldRendering
 	// about a fixed axis. A unit quaternion.
 	SOUNDFIELDRENDERING_API Vy::Math::TQuat<double> OrientationAlong(const FTurn& Turn, double Fraction);
 
-	// The number of steps of a turn across NumFrames frames (≥ 1): each step turns by at most
-	// MaxStepRadians, unless that would make steps shorter than MinStepFrames frames.
-	SOUNDFIELDRENDERING_API int32 NumTurnSteps(const FTurn& Turn, int32 NumFrames, double MaxStepRadians, int32 MinStepFrames);
+	// The frames of a turn's segment at a speed of RadiansPerFrame: the largest power of two up
+	// to MaxFrames whose turn stays within MaxStepRadians, at least 1.
+	SOUNDFIELDRENDERING_API int32 SegmentSpan(double RadiansPerFrame, int32 MaxFrames, double MaxStepRadians);
 
-	// The first frame of step Step of NumSteps equal steps across NumFrames frames.
-	inline int32 FirstFrameOfStep(int32 Step, int32 NumSteps, int32 NumFrames)
-	{
-		return static_cast<int32>(static_cast<int64>(Step) * NumFrames / NumSteps);
-	}
+	// i / NumFrames for i = 0 … NumFrames − 1, exact in float, for a segment of NumFrames frames,
+	// a power of two from 1 to 256, followed by 16 readable floats.
+	SOUNDFIELDRENDERING_API const float* SegmentFractions(int32 NumFrames);
 }

@@ -79,6 +79,59 @@ SFR_KERNEL_INLINE void RotateDegree(int32 NumVectors, int64 Stride, const float*
 	}
 }
 
+// As RotateDegree, vector v by the block Start + Fractions[v] · Delta, each element's product
+// and sum rounded (never fused): the matrix of every frame its own. Start's and Delta's columns
+// stay in registers across the vectors.
+template <int32 Degree>
+SFR_KERNEL_INLINE void GlideDegree(int32 NumVectors, int64 Stride, const float* Start, const float* Delta,
+	const float* Fractions, const float* In, float* Out)
+{
+	constexpr int32 Size = 2 * Degree + 1;
+	constexpr int32 Lanes = DegreeLanes<Degree>;
+	constexpr int32 NumParts = (Size + Lanes - 1) / Lanes;
+	constexpr int32 LastRows = Size - (NumParts - 1) * Lanes;
+	using V = TVec<Lanes>;
+	V From[Size][NumParts], Step[Size][NumParts];
+#pragma GCC unroll 11
+	for (int32 N = 0; N < Size; ++N)
+	{
+#pragma GCC unroll 3
+		for (int32 Part = 0; Part < NumParts; ++Part)
+		{
+			From[N][Part] = LoadVector<V>(Start + N * Size + Part * Lanes);
+			Step[N][Part] = LoadVector<V>(Delta + N * Size + Part * Lanes);
+		}
+	}
+	for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+	{
+		const float* X = In + Vector * Stride;
+		const V Fraction = SplatFloat<Lanes>(Fractions[Vector]);
+		V Sum[NumParts];
+#pragma GCC unroll 3
+		for (int32 Part = 0; Part < NumParts; ++Part)
+		{
+			Sum[Part] = (From[0][Part] + Fraction * Step[0][Part]) * SplatFloat<Lanes>(X[0]);
+		}
+#pragma GCC unroll 11
+		for (int32 N = 1; N < Size; ++N)
+		{
+			const V Sample = SplatFloat<Lanes>(X[N]);
+#pragma GCC unroll 3
+			for (int32 Part = 0; Part < NumParts; ++Part)
+			{
+				Sum[Part] = Sum[Part] + (From[N][Part] + Fraction * Step[N][Part]) * Sample;
+			}
+		}
+		float* Y = Out + Vector * Stride;
+#pragma GCC unroll 3
+		for (int32 Part = 0; Part + 1 < NumParts; ++Part)
+		{
+			StoreVector(Y + Part * Lanes, Sum[Part]);
+		}
+		StoreRows<LastRows>(Y + (NumParts - 1) * Lanes, Sum[NumParts - 1]);
+	}
+}
+
 // Degree l's block among the blocks: Σ (2k + 1)² over k < l.
 constexpr int32 BlockOffsetOf(int32 Degree)
 {
@@ -141,6 +194,33 @@ void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const 
 			{
 				constexpr int32 L = decltype(Degree)::value;
 				RotateDegree<L>(NumTileFrames, NumChannels, Columns + BlockOffsetOf(L), TileIn + L * L, TileOut + L * L);
+			});
+	}
+}
+
+// As AmbisonicsRotate, frame f rotated by the columns Start + Fractions[f] · Delta (element by
+// element, product and sum rounded, never fused): a matrix interpolated frame by frame. Start and
+// Delta are followed by at least 16 readable floats.
+void AmbisonicsRotateGliding(int32 NumFrames, int32 Order, const float* Start, const float* Delta,
+	const float* Fractions, const float* In, float* Out)
+{
+	const int32 NumChannels = (Order + 1) * (Order + 1);
+	for (int32 First = 0; First < NumFrames; First += AmbisonicsRotationTileFrames)
+	{
+		const int32 NumTileFrames =
+			NumFrames - First < AmbisonicsRotationTileFrames ? NumFrames - First : AmbisonicsRotationTileFrames;
+		const float* TileIn = In + static_cast<int64>(First) * NumChannels;
+		float* TileOut = Out + static_cast<int64>(First) * NumChannels;
+		for (int32 Frame = 0; Frame < NumTileFrames; ++Frame)
+		{
+			TileOut[static_cast<int64>(Frame) * NumChannels] = TileIn[static_cast<int64>(Frame) * NumChannels];
+		}
+		ForEachDegree(Order,
+			[&](auto Degree)
+			{
+				constexpr int32 L = decltype(Degree)::value;
+				GlideDegree<L>(NumTileFrames, NumChannels, Start + BlockOffsetOf(L), Delta + BlockOffsetOf(L),
+					Fractions + First, TileIn + L * L, TileOut + L * L);
 			});
 	}
 }

@@ -34,6 +34,7 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&FoaRotate,
 		&FoaRotateGliding,
 		&AmbisonicsRotate,
+		&AmbisonicsRotateGliding,
 		&AmbisonicsMultiply,
 		&AmbisonicsTurnRows,
 		&AmbisonicsTurnColumns,

@@ -57,6 +57,11 @@ namespace SoundFieldRendering
 		// overlap it.
 		void (*AmbisonicsRotate)(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out);
 
+		// As AmbisonicsRotate, frame f rotated by its own matrix Start + Fractions[f] · Delta, every
+		// element's product and sum rounded, never fused (EveryOrderRotationKernel.inl).
+		void (*AmbisonicsRotateGliding)(int32 NumFrames, int32 Order, const float* Start, const float* Delta,
+			const float* Fractions, const float* In, float* Out);
+
 		// The block product Out = Left · Right of degrees 0 to Order (EveryOrderRotationKernel.inl),
 		// blocks column after column: each column of Out's block the rotation of Right's column by
 		// Left's block, as AmbisonicsRotate rotates a frame. Out overlaps neither.
