@@ -4,13 +4,17 @@
 // FDesignedDecoder on the sizes of "decode/…": steady, and turning to a new orientation every
 // block. "dual-band-decode/…" is FDualBandDecoder on the same sizes, AllRAD with basic weights
 // below 400 Hz and max-rE above: per-degree shelves in front of one matrix, and both bands
-// filtered and decoded ("…/two-matrices").
+// filtered and decoded ("…/two-matrices"). "speaker-delays/…" aligns 12 speakers at distances
+// from 1.5 to 3 m (delays up to 210 frames at 48 kHz) in place; its "plain" is a copy of the
+// same block into another buffer.
 #include "BenchmarkSupport.h"
 #include "DecodeLayouts.h"
 #include "DesignedDecoder.h"
 #include "DualBandDecoder.h"
+#include "SpeakerDistances.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -113,6 +117,21 @@ namespace
 		}
 	}
 
+	struct FDelayCase
+	{
+		explicit FDelayCase(int32 InNumFrames)
+			: NumFrames(InNumFrames),
+			  Delays(AlignSpeakerDistances({3.0, 2.9, 2.5, 3.0, 2.0, 2.1, 1.5, 1.6, 2.4, 2.3, 2.8, 2.7}, 48000.0)),
+			  Block(Bench::RandomSamples(size_t(InNumFrames) * 12, 17)), Copy(Block.size())
+		{
+		}
+
+		int32 NumFrames;
+		FSpeakerDelays Delays;
+		std::vector<float> Block;
+		std::vector<float> Copy;
+	};
+
 	void RegisterDecoderDesignBenchmarks()
 	{
 		benchmark::RegisterBenchmark("design/virtual-t-design/240-points/kernel", [](benchmark::State& State) {
@@ -143,6 +162,27 @@ namespace
 				Bench::Register(Name + "/turning", Bench::EVariant::Kernel, NumFrames,
 					[Case](benchmark::State& State) { DesignedDecode(State, *Case, true); });
 			}
+		}
+		for (const int NumFrames : Bench::BlockSizes)
+		{
+			const auto Case = std::make_shared<FDelayCase>(NumFrames);
+			const std::string Name = "speaker-delays/12spk/block" + std::to_string(NumFrames);
+			Bench::Register(Name, Bench::EVariant::Kernel, NumFrames, [Case](benchmark::State& State) {
+				for (auto _ : State)
+				{
+					Case->Delays.Process(Case->Block.data(), Case->NumFrames);
+					benchmark::DoNotOptimize(Case->Block.data());
+					benchmark::ClobberMemory();
+				}
+			});
+			Bench::Register(Name, Bench::EVariant::Plain, NumFrames, [Case](benchmark::State& State) {
+				for (auto _ : State)
+				{
+					std::memcpy(Case->Copy.data(), Case->Block.data(), sizeof(float) * Case->Block.size());
+					benchmark::DoNotOptimize(Case->Copy.data());
+					benchmark::ClobberMemory();
+				}
+			});
 		}
 		for (const int32 Order : {1, 3, 5})
 		{
