@@ -23,6 +23,8 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 #include "EveryOrderRotationKernel.inl"
 
 #include "FilterLanesKernel.inl"
+
+#include "SourceMixKernel.inl"
 	}
 
 	const FKernelTable Table = {
@@ -39,5 +41,7 @@ namespace SoundFieldRendering::Kernels::SFR_KERNEL_LEVEL
 		&AmbisonicsTurnRows,
 		&AmbisonicsTurnColumns,
 		&FilterLanes,
+		&FrameWeights,
+		&SourceMix,
 	};
 }

@@ -7,6 +7,16 @@
 
 namespace SoundFieldRendering
 {
+	// One row of the source mixer's gains (SourceMix): frame f's weights at A[f·FrameStride] and
+	// B[f·FrameStride], the gains at the block's start (NumChannels floats) and then at its end.
+	struct FSourceMixRow
+	{
+		const float* A;
+		const float* B;
+		int64 FrameStride;
+		const float* Gains;
+	};
+
 	struct FKernelTable
 	{
 		// EncodeMatrixMultiply (Encoder/EncodeMix.h) for NumRows ≥ 1 and NumColumns ≥ 1.
@@ -82,6 +92,16 @@ namespace SoundFieldRendering
 		// Out[f·OutStride + j]. Out may be In (same strides); otherwise they do not overlap.
 		void (*FilterLanes)(int32 NumFrames, int32 NumLanes, int32 LaneStride, int32 NumSections,
 			const float* Coefficients, float* State, const float* In, int64 InStride, float* Out, int64 OutStride);
+
+		// The source mixer's weights (SourceMixKernel.inl): Out[f·Stride + j] = In[f·Stride + j] ·
+		// Factors[f] for f < NumFrames, j < NumLanes. Out may be In; otherwise they do not overlap.
+		void (*FrameWeights)(int32 NumFrames, int32 NumLanes, int64 Stride, const float* In, const float* Factors,
+			float* Out);
+
+		// The source mixer's gliding sum: for each row in order, Bus[f][c] ← Bus[f][c] + (A[f]·G0[c] +
+		// B[f]·G1[c]) over NumFrames frames of NumChannels, in single precision, nothing fused. Does
+		// nothing when a count is ≤ 0. Bus overlaps no row's arrays.
+		void (*SourceMix)(int32 NumFrames, int32 NumChannels, int32 NumRows, const FSourceMixRow* Rows, float* Bus);
 	};
 
 	namespace Kernels::Baseline
