@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <numbers>
 #include <regex>
 
 using namespace ProgramTest;
@@ -213,4 +215,61 @@ TEST(SoundFieldLoudness, SideSpeakersWeighOneAndAHalfDecibelsMoreAndTheLowFreque
 			EXPECT_NEAR(Meter.GetIntegratedLoudness(), Front + Case.ExpectedOverFront, 0.05);
 		}
 	}
+}
+
+TEST_F(SoundFieldProgramLevels, MoreSpeakersThanTheLoudnessMeterTakesDecodeWithEveryDecoderAndATableWithoutLoudness)
+{
+	// Rings of an IEM-style JSON layout, as large as the 84 speakers of IEM's test2.json.
+	struct FDirection
+	{
+		double Azimuth; // counter-clockwise
+		double Elevation;
+	};
+	const auto WriteRings = [&](const std::string& Name, const std::vector<std::pair<double, int>>& Rings) {
+		std::vector<FDirection> Directions;
+		for (const auto& [Elevation, Count] : Rings)
+		{
+			for (int Index = 0; Index < Count; ++Index)
+			{
+				Directions.push_back({-180.0 + 360.0 * Index / Count, Elevation});
+			}
+		}
+		std::ofstream File(Path(Name));
+		File << "{\"LoudspeakerLayout\": {\"Loudspeakers\": [";
+		for (std::size_t Index = 0; Index < Directions.size(); ++Index)
+		{
+			File << (Index > 0 ? ", " : "") << "{\"Azimuth\": " << Directions[Index].Azimuth << ", \"Elevation\": "
+				 << Directions[Index].Elevation << ", \"Channel\": " << Index + 1 << "}";
+		}
+		File << "]}}";
+		return Directions;
+	};
+	const std::vector<FDirection> Rings = WriteRings("84.json", {{0, 24}, {30, 24}, {60, 16}, {-30, 12}, {80, 6}, {90, 1}, {-90, 1}});
+	ASSERT_EQ(Rings.size(), 84u);
+	ASSERT_EQ(WriteRings("64.json", {{0, 24}, {30, 16}, {60, 12}, {-30, 8}, {80, 3}, {90, 1}}).size(),
+		static_cast<std::size_t>(FLoudnessMeter::MaxChannels));
+	WriteAudio(Path("long.wav"), MakeSine(48000, 1000.0, 0.25f));
+	RunOk({"pan", "long.wav", "-o", "ahead.wav", "--order", "3", "-q"});
+	for (const std::vector<std::string>& Decoder :
+		{std::vector<std::string>{}, {"--decoder", "sampling"}, {"--decoder", "allrad"}, {"--decoder", "epad"}})
+	{
+		SCOPED_TRACE(Decoder.empty() ? "direct" : Decoder[1]);
+		std::vector<std::string> Arguments{"decode", "ahead.wav", "-o", "out.wav", "--layout", "84.json", "--loudness"};
+		Arguments.insert(Arguments.end(), Decoder.begin(), Decoder.end());
+		const FRunResult Result = Run(Arguments);
+		ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+		EXPECT_EQ(Result.Err, "soundfield: the table leaves out the loudness of layout '84.json': libebur128 measures at "
+			"most 64 channels, and it has 84\n");
+		EXPECT_NE(Result.Out.find("  #84   peak\nwhole file "), std::string::npos) << Result.Out;
+		const FAudio Out = ReadAudio(Path("out.wav"));
+		ASSERT_EQ(Out.NumChannels, 84);
+		// The loudest speaker stands at most 30° from the source ahead.
+		const FDirection Loudest = Rings[static_cast<std::size_t>(Out.LoudestChannel())];
+		const double Radians = std::numbers::pi / 180.0;
+		EXPECT_GT(std::cos(Loudest.Elevation * Radians) * std::cos(Loudest.Azimuth * Radians), std::cos(30.5 * Radians))
+			<< Out.LoudestChannel();
+	}
+	// 64 speakers are measured.
+	const std::string Measured = RunOk({"decode", "ahead.wav", "-o", "out.wav", "--layout", "64.json", "--loudness"});
+	EXPECT_NE(Measured.find("  #64   peak   LUFS\n"), std::string::npos) << Measured;
 }

@@ -10,6 +10,7 @@
 #include "Encoding.h"
 #include "LayoutFiles.h"
 #include "LevelTable.h"
+#include "Loudness.h"
 #include "NamedLayouts.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
@@ -202,7 +203,7 @@ namespace
 		{
 			Row.Rms.push_back(Writer.GetRms(Speaker));
 		}
-		PrintLevelTable(Layout, {Row}, Options.bLoudness);
+		PrintLevelTable(Layout, {Row}, Writer.MeasuresLoudness());
 	}
 
 	FAudioOutputFormat SpeakerFormat(const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FRunOptions& Run)
@@ -281,6 +282,12 @@ void RunDecode(const FDecodeOptions& Options)
 		{
 			PrintNote(InputFormat.Note, Options.Run);
 			PrintWarning(InputFormat.Warning);
+			if (Options.bLoudness && !Writer.MeasuresLoudness())
+			{
+				PrintNote("the table leaves out the loudness of layout '" + Layout.Name + "': libebur128 measures at most "
+					+ std::to_string(FLoudnessMeter::MaxChannels) + " channels, and it has " + std::to_string(Layout.Speakers.Num()),
+					Options.Run);
+			}
 		}
 
 		FAmbisonicsSoundfieldBuffer Packet;

@@ -16,6 +16,9 @@ double AmplitudeToDecibels(double Amplitude);
 class FLoudnessMeter
 {
 public:
+	// The most channels libebur128 measures together.
+	static constexpr int32 MaxChannels = 64;
+
 	FLoudnessMeter(const TArray<FSpeakerPositionInfo>& Speakers, int32 SampleRate);
 	~FLoudnessMeter();
 	FLoudnessMeter(const FLoudnessMeter&) = delete;

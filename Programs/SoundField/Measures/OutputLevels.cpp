@@ -23,7 +23,7 @@ FLeveledOutput::FLeveledOutput(
 		// A name the writing pass would refuse is refused before the input is measured.
 		ChooseOutputFileFormat(Path, Format, Format.Speakers != nullptr && !MakeChannelMap(*Format.Speakers).empty());
 	}
-	if (Format.Speakers != nullptr && bMeasureLoudness && !Pass.bMeasuring)
+	if (Format.Speakers != nullptr && bMeasureLoudness && !Pass.bMeasuring && Format.NumChannels <= FLoudnessMeter::MaxChannels)
 	{
 		Loudness = std::make_unique<FLoudnessMeter>(*Format.Speakers, Format.SampleRate);
 	}

@@ -27,7 +27,8 @@ struct FLevelPass
 
 // An output file written at the gain of its pass (or, in the measuring pass, not written),
 // keeping the peak of each channel, its sum of squares and, for speaker outputs whose loudness
-// is asked for, the integrated loudness of the writing pass. Integer outputs whose samples go past full scale get a one-line
+// is asked for, the integrated loudness of the writing pass (of at most
+// FLoudnessMeter::MaxChannels speakers). Integer outputs whose samples go past full scale get a one-line
 // warning on stderr at Commit.
 class FLeveledOutput
 {
@@ -48,6 +49,9 @@ public:
 	// LUFS of a speaker output, −∞ for ambisonics, audio too short to gate and an output whose
 	// loudness was not asked for.
 	double GetIntegratedLoudness() const;
+	// Whether the integrated loudness is measured: asked for, a writing pass, a speaker output
+	// of at most FLoudnessMeter::MaxChannels channels.
+	bool MeasuresLoudness() const { return Loudness != nullptr; }
 
 private:
 	std::string Path;
