@@ -75,11 +75,16 @@ namespace
 	{
 		WriteAudio(Path("sine.wav"), MakeSine(2048, 500.0, 0.5f));
 		RunOk({"pan", "sine.wav", "-o", "panned.wav", "--order", "3", "--azimuth", "45", "--elevation", "45"});
-		for (const char* Decoder : {"sampling", "allrad"})
+		for (const std::string Decoder : {"sampling", "allrad"})
 		{
-			RunOk({"decode", "panned.wav", "-o", "decoded.wav", "--layout", "7.1.4", "--decoder", Decoder});
+			// The summary line names the decoder that ran.
+			const std::string Out = RunOk({"decode", "panned.wav", "-o", "decoded.wav", "--layout", "7.1.4", "--decoder", Decoder});
+			EXPECT_EQ(Out.rfind("'panned.wav': ambix (the default) of order 3, " + Decoder + ", max-re decoder, to 7.1.4 ('decoded.wav')\n", 0), 0u)
+				<< Out;
 			EXPECT_EQ(ReadAudio(Path("decoded.wav")).LoudestChannel(), 9) << Decoder; // TFR
 		}
+		const std::string Direct = RunOk({"decode", "panned.wav", "-o", "decoded.wav", "--layout", "7.1.4"});
+		EXPECT_NE(Direct.find(" of order 3, direct path, to 7.1.4 "), std::string::npos) << Direct;
 	}
 
 	TEST_F(SoundFieldProgramDesignedDecoder, CompareDecodersPrintsARowForEveryDesign)

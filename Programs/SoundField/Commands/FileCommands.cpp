@@ -195,8 +195,10 @@ namespace
 	void PrintDecodeLevels(const FDecodeOptions& Options, const FAmbisonicsInputFormat& Input,
 		const FSpeakerLayout& Layout, const FAudioFileReader& Reader, const FLeveledOutput& Writer)
 	{
-		std::printf("%s: %s of order %d, %s path, to %s (%s)\n", Quoted(Options.Input).c_str(), Input.Description.c_str(),
-			Input.Order, GetDecodePathName(Options.Path), Layout.Name.c_str(), Quoted(Options.Output).c_str());
+		const std::string Decoder = Options.Decoder.IsDesigned() ? DescribeDecoderChoice(Options.Decoder) + " decoder"
+																 : std::string(GetDecodePathName(Options.Path)) + " path";
+		std::printf("%s: %s of order %d, %s, to %s (%s)\n", Quoted(Options.Input).c_str(), Input.Description.c_str(),
+			Input.Order, Decoder.c_str(), Layout.Name.c_str(), Quoted(Options.Output).c_str());
 		FLevelRow Row{"whole file", DescribeSeconds(0, Reader.GetNumFrames(), Reader.GetSampleRate()), {},
 			Writer.GetPeak(), Writer.GetIntegratedLoudness()};
 		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
