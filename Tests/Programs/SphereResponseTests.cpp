@@ -1,8 +1,10 @@
 // The energy vector over azimuth × elevation, and the markers of speakers sharing a direction.
 #include "HostEngine.h"
+#include "LayoutFiles.h"
 #include "NamedLayouts.h"
 #include "PictureDrawing.h"
 #include "ProgramTestSupport.h"
+#include "SpherePicture.h"
 #include "SphereResponse.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,33 @@ TEST(SoundFieldSphereResponse, PlotAddsTheSpherePanelForLayoutsWithHeight)
 	const int Flat = PngHeight("5.1");
 	const int WithHeight = PngHeight("7.1.4");
 	std::filesystem::remove_all(Directory);
-	EXPECT_EQ(Flat, 640);
+	EXPECT_EQ(Flat, 660);
 	EXPECT_GT(WithHeight, Flat + 300);
+}
+
+TEST(SoundFieldSphereResponse, TheMapsMarkEverySpeakerButTheLfe)
+{
+	const FHostEngine Host;
+	// 7.1.4 marks its 11 speakers with a direction; a layout file's subwoofer is left out too.
+	std::vector<int32> Expected = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+	EXPECT_EQ(GetMappedSpeakers(*FindNamedLayout("7.1.4")), Expected);
+	const FSpeakerLayout WithSub = ParseAmbdecText(
+		"/speakers/{\nadd_spkr Sub 1 0 0\nadd_spkr C 1 0 0\nadd_spkr L 1 30 0\n/}\n", "sub.ambdec");
+	EXPECT_EQ(GetMappedSpeakers(WithSub), (std::vector<int32>{1, 2}));
+}
+
+TEST(SoundFieldSphereResponse, TheDirectionErrorScaleSetsFiveTenAndTwentyDegreesApart)
+{
+	EXPECT_EQ(ShadeOfDirectionError(0.0), 0.0);
+	EXPECT_EQ(ShadeOfDirectionError(FullShadeDegrees), 1.0);
+	EXPECT_EQ(ShadeOfDirectionError(120.0), 1.0);
+	// On a linear scale to 100° the three lay within a fifth of the shades; here each step of the
+	// upper hemisphere's errors is a clearly different shade, and 5° is no longer white.
+	const double Five = ShadeOfDirectionError(5.0);
+	const double Ten = ShadeOfDirectionError(10.0);
+	const double Twenty = ShadeOfDirectionError(20.0);
+	EXPECT_GT(Five, 0.3);
+	EXPECT_GT(Ten - Five, 0.15);
+	EXPECT_GT(Twenty - Ten, 0.15);
+	EXPECT_LT(Twenty, 0.85);
 }

@@ -18,7 +18,7 @@
 namespace
 {
 	constexpr double Width = 1200.0;
-	constexpr double Height = 640.0; // without the sphere panel
+	constexpr double Height = 660.0; // without the sphere panel
 
 	bool EndsWith(const std::string& Text, const std::string& Ending)
 	{
@@ -211,7 +211,7 @@ namespace
 
 		DrawSpeakerLegend(Cr, Response, Layout);
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
-		DrawText(Cr, 30.0, Height - 8.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
+		DrawText(Cr, 30.0, Height - 28.0, "speaker gain against source azimuth (degrees clockwise); dashed: inverted",
 			11.0);
 	}
 
@@ -293,6 +293,11 @@ namespace
 			370.0, 440.0, 210.0);
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 890.0, 620.0, "source azimuth (degrees)", 11.0);
+		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
+		DrawText(Cr, 30.0, Height - 8.0,
+			"Markers: filled on the horizon, hollow above or below it. Energy vector: the speakers' directions weighted by "
+			"their squared gains; length 1 when one speaker alone sounds; its error: how far from the source it points.",
+			10.5);
 		if (Sphere != nullptr)
 		{
 			DrawSpherePanel(Cr, *Sphere, Layout, Height);

@@ -1,10 +1,14 @@
 #include "SpherePicture.h"
 
+#include "AmbisonicsFormat.h"
 #include "PictureDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -19,6 +23,18 @@ namespace
 		double Y(double Elevation) const { return Upper + MapHeight * (90.0 - Elevation) / 180.0; }
 	};
 
+	// A map's colour scale: the shade of a value, and the values labelled on its bar.
+	struct FMapScale
+	{
+		double (*ShadeOf)(double Value);
+		std::vector<std::pair<double, std::string>> Ticks;
+	};
+
+	double ShadeOfLength(double Length)
+	{
+		return Length;
+	}
+
 	// White for 0 to Colour at 1.
 	void SetShade(cairo_t* Cr, const FColour& Colour, double Fraction)
 	{
@@ -28,7 +44,7 @@ namespace
 	}
 
 	template <typename FValueOf>
-	void DrawMap(cairo_t* Cr, const FSphereResponse& Response, const FMap& Map, const FColour& Colour, double Top,
+	void DrawMap(cairo_t* Cr, const FSphereResponse& Response, const FMap& Map, const FColour& Colour, const FMapScale& Scale,
 		const std::string& Label, FValueOf&& ValueOf)
 	{
 		const double CellWidth = MapWidth / Response.NumAzimuths;
@@ -44,7 +60,7 @@ namespace
 				}
 				else
 				{
-					SetShade(Cr, Colour, Value / Top);
+					SetShade(Cr, Colour, Scale.ShadeOf(Value));
 				}
 				// Each cell centred on its grid point; the poles' rows are half cells.
 				const double Y = std::max(Map.Upper, Map.Y(Response.ElevationAt(Elevation)) - CellHeight / 2.0);
@@ -68,30 +84,42 @@ namespace
 		}
 		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
 		DrawText(Cr, Map.Left, Map.Upper - 8.0, Label, 12.0);
-		// A scale from white to the map's colour.
+		// A bar from white to the map's colour, its ticks where their shades lie on it.
+		constexpr double BarLeft = MapWidth - 190.0;
+		constexpr double BarWidth = 150.0;
 		for (int Step = 0; Step < 50; ++Step)
 		{
 			SetShade(Cr, Colour, Step / 49.0);
-			cairo_rectangle(Cr, Map.Left + MapWidth - 150.0 + 3.0 * Step, Map.Upper - 18.0, 3.5, 8.0);
+			cairo_rectangle(Cr, Map.Left + BarLeft + 3.0 * Step, Map.Upper - 22.0, 3.5, 8.0);
 			cairo_fill(Cr);
 		}
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
-		DrawText(Cr, Map.Left + MapWidth - 168.0, Map.Upper - 10.0, "0", 10.0);
-		DrawText(Cr, Map.Left + MapWidth + 4.0, Map.Upper - 10.0, FormatNumber("%g", Top), 10.0);
+		for (const auto& [Value, Text] : Scale.Ticks)
+		{
+			const double X = Map.Left + BarLeft + BarWidth * std::clamp(Scale.ShadeOf(Value), 0.0, 1.0);
+			cairo_move_to(Cr, X, Map.Upper - 14.0);
+			cairo_line_to(Cr, X, Map.Upper - 11.0);
+			cairo_stroke(Cr);
+			DrawText(Cr, X, Map.Upper - 5.0, Text, 8.0, true);
+		}
 	}
 
-	void DrawSpeakers(cairo_t* Cr, const FSpeakerLayout& Layout, const std::vector<int32>& Ranks, const FMap& Map)
+	// The speakers the maps mark, in the colours of their layout places; Ranks as
+	// RankSpeakersSharingADirection gives them among these alone.
+	void DrawSpeakers(cairo_t* Cr, const FSpeakerLayout& Layout, const std::vector<int32>& Mapped,
+		const std::vector<int32>& Ranks, const FMap& Map)
 	{
-		for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
+		for (std::size_t Index = 0; Index < Mapped.size(); ++Index)
 		{
+			const int32 Speaker = Mapped[Index];
 			const FSpeakerPositionInfo& Position = Layout.Speakers[Speaker];
 			const double Azimuth = std::fmod(std::fmod(static_cast<double>(Position.Azimuth), 360.0) + 360.0, 360.0);
 			const double PlaceX = Map.X(Azimuth);
 			const double PlaceY = Map.Y(Position.Elevation);
 			// Those sharing a direction sit side by side below it, joined to it.
-			const double X = PlaceX + 11.0 * Ranks[Speaker];
-			const double Y = PlaceY + (Ranks[Speaker] > 0 ? 11.0 : 0.0);
-			if (Ranks[Speaker] > 0)
+			const double X = PlaceX + 11.0 * Ranks[Index];
+			const double Y = PlaceY + (Ranks[Index] > 0 ? 11.0 : 0.0);
+			if (Ranks[Index] > 0)
 			{
 				cairo_new_path(Cr);
 				cairo_set_source_rgb(Cr, 0.2, 0.2, 0.2);
@@ -111,26 +139,45 @@ namespace
 	}
 }
 
+double ShadeOfDirectionError(double Degrees)
+{
+	return std::clamp(std::log2(1.0 + Degrees / 2.5) / std::log2(1.0 + FullShadeDegrees / 2.5), 0.0, 1.0);
+}
+
+std::vector<int32> GetMappedSpeakers(const FSpeakerLayout& Layout)
+{
+	std::vector<int32> Mapped;
+	for (int32 Speaker = 0; Speaker < Layout.Speakers.Num(); ++Speaker)
+	{
+		if (Layout.Speakers[Speaker].Channel != SoundFieldRendering::LowFrequencyChannelId)
+		{
+			Mapped.push_back(Speaker);
+		}
+	}
+	return Mapped;
+}
+
 void DrawSpherePanel(cairo_t* Cr, const FSphereResponse& Response, const FSpeakerLayout& Layout, double Top)
 {
-	double MaxError = 0.0;
-	for (const FEnergyVector& Energy : Response.Energy)
-	{
-		MaxError = std::isnan(Energy.DirectionError) ? MaxError : std::max(MaxError, Energy.DirectionError);
-	}
-	const double ErrorTop = std::max(20.0, std::ceil(MaxError / 20.0) * 20.0);
 	const FMap LengthMap{60.0, Top + 60.0};
 	const FMap ErrorMap{650.0, Top + 60.0};
-	DrawMap(Cr, Response, LengthMap, FColour{0.12, 0.47, 0.71}, 1.0, "energy vector length over the sphere",
-		[](const FEnergyVector& Energy) { return Energy.Length; });
-	DrawMap(Cr, Response, ErrorMap, FColour{0.84, 0.15, 0.16}, ErrorTop, "energy vector direction error (degrees)",
-		[](const FEnergyVector& Energy) { return Energy.DirectionError; });
-	const std::vector<int32> Ranks = RankSpeakersSharingADirection(Layout);
-	DrawSpeakers(Cr, Layout, Ranks, LengthMap);
-	DrawSpeakers(Cr, Layout, Ranks, ErrorMap);
+	DrawMap(Cr, Response, LengthMap, FColour{0.12, 0.47, 0.71}, FMapScale{&ShadeOfLength, {{0.0, "0"}, {0.5, "0.5"}, {1.0, "1"}}},
+		"energy vector length over the sphere", [](const FEnergyVector& Energy) { return Energy.Length; });
+	DrawMap(Cr, Response, ErrorMap, FColour{0.84, 0.15, 0.16},
+		FMapScale{&ShadeOfDirectionError, {{0.0, "0"}, {5.0, "5"}, {10.0, "10"}, {20.0, "20"}, {FullShadeDegrees, "45+"}}},
+		"energy vector direction error (degrees)", [](const FEnergyVector& Energy) { return Energy.DirectionError; });
+	const std::vector<int32> Mapped = GetMappedSpeakers(Layout);
+	FSpeakerLayout MappedLayout{Layout.Name, {}};
+	for (const int32 Speaker : Mapped)
+	{
+		MappedLayout.Speakers.Add(Layout.Speakers[Speaker]);
+	}
+	const std::vector<int32> Ranks = RankSpeakersSharingADirection(MappedLayout);
+	DrawSpeakers(Cr, Layout, Mapped, Ranks, LengthMap);
+	DrawSpeakers(Cr, Layout, Mapped, Ranks, ErrorMap);
 	cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 	DrawText(Cr, 60.0, Top + 60.0 + MapHeight + 34.0,
-		"source azimuth (degrees clockwise) across, elevation (degrees) up; dots: the speakers, in the colours above; "
-		"grey: silence",
+		"source azimuth (degrees clockwise) across, elevation (degrees) up; dots: the speakers, in the colours above "
+		"(the LFE, which has no direction, left out); grey: silence",
 		11.0);
 }
