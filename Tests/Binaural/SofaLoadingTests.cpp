@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,17 @@ namespace
 			{"the first half", [](const std::vector<char>& Bytes) { return std::vector<char>(Bytes.begin(), Bytes.begin() + Bytes.size() / 2); }},
 			{"text", [](const std::vector<char>&) { const std::string Text = "not a SOFA file\n"; return std::vector<char>(Text.begin(), Text.end()); }},
 			{"a zeroed header", [](std::vector<char> Bytes) { std::fill(Bytes.begin(), Bytes.begin() + 512, 0); return Bytes; }},
+			// libmysofa refuses it and leaks what it had read (suppressed in scripts/lsan.supp).
+			{"dimension C of 2", [](std::vector<char> Bytes) {
+				const std::string Dimension = "This is a netCDF dimension but not a netCDF variable.         3";
+				const auto Found = std::search(Bytes.begin(), Bytes.end(), Dimension.begin(), Dimension.end());
+				EXPECT_NE(Found, Bytes.end());
+				if (Found != Bytes.end())
+				{
+					*(Found + static_cast<std::ptrdiff_t>(Dimension.size()) - 1) = '2';
+				}
+				return Bytes;
+			}},
 		};
 		const std::filesystem::path Path = std::filesystem::temp_directory_path() / ("binaural-bad-" + std::to_string(::getpid()) + ".sofa");
 		int32 Ran = 0;
@@ -134,7 +146,7 @@ namespace
 			++Ran;
 		}
 		std::filesystem::remove(Path);
-		EXPECT_EQ(Ran, 5);
+		EXPECT_EQ(Ran, 6);
 
 		FHrtfSet Set;
 		std::string Error;
