@@ -1,12 +1,18 @@
 // Parses arbitrary text as a speaker layout file of each kind (the program's own, .ambdec,
-// .json). A malformed file must be a reported FInterchangeError; a file that parses must give a
-// layout the module can use.
+// .json). A malformed file must be a reported FInterchangeError of one short line, whatever the
+// file holds (deep nesting, long values); a file that parses must give a layout the module can
+// use.
 #include "InterchangeError.h"
 #include "SpeakerLayouts.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+namespace
+{
+	constexpr std::size_t MaxMessageBytes = 400;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 {
@@ -25,8 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 				}
 			}
 		}
-		catch (const FInterchangeError&)
+		catch (const FInterchangeError& Error)
 		{
+			// Quoted values are cut to a short prefix: no message grows with the file.
+			const std::string Message = Error.what();
+			if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
+			{
+				std::abort();
+			}
 		}
 	}
 	return 0;
