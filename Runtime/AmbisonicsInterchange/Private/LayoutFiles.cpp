@@ -1,6 +1,7 @@
 #include "LayoutFiles.h"
 
 #include "InterchangeError.h"
+#include "MessageQuoting.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,6 +83,29 @@ namespace
 
 	using FJson = nlohmann::json;
 
+	// A JSON value in a message: its text, cut to a short prefix with its length. The depth
+	// limit keeps dump()'s recursion short.
+	std::string DescribeValue(const FJson& Value)
+	{
+		return QuoteForMessage(Value.dump(), "");
+	}
+
+	// nlohmann's message with the token it last read cut short: "…; last read: 'token'…".
+	std::string DescribeParseError(const std::string& Message)
+	{
+		const std::string Marker = "last read: '";
+		const std::size_t TokenStart = Message.find(Marker);
+		const std::size_t TokenEnd = Message.rfind('\'');
+		if (TokenStart == std::string::npos || TokenEnd < TokenStart + Marker.size())
+		{
+			return QuoteForMessage(Message, "", MaxQuotedNameBytes);
+		}
+		const std::size_t First = TokenStart + Marker.size();
+		return Message.substr(0, TokenStart) + "last read: "
+			+ QuoteForMessage(std::string_view(Message).substr(First, TokenEnd - First))
+			+ QuoteForMessage(std::string_view(Message).substr(TokenEnd + 1), "", MaxQuotedNameBytes);
+	}
+
 	const FJson& Member(const FJson& Object, const char* Key, const std::string& Where)
 	{
 		if (!Object.is_object() || !Object.contains(Key))
@@ -96,7 +120,7 @@ namespace
 		const FJson& Value = Member(Entry, Key, Where);
 		if (!Value.is_number() || !std::isfinite(Value.get<double>()))
 		{
-			throw FInterchangeError(Where + "." + Key + ": " + Value.dump() + " is not a number");
+			throw FInterchangeError(Where + "." + Key + ": " + DescribeValue(Value) + " is not a number");
 		}
 		return Value.get<double>();
 	}
@@ -127,7 +151,7 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 		{
 			continue;
 		}
-		const std::string Where = "layout file '" + SourceName + "' line " + std::to_string(LineNumber) + ": ";
+		const std::string Where = "layout file " + QuoteName(SourceName) + " line " + std::to_string(LineNumber) + ": ";
 		if (Tokens[0] == "/speakers/{")
 		{
 			bInSpeakers = bSawSpeakers = true;
@@ -147,7 +171,7 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 			}
 			if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
 			{
-				throw FInterchangeError(Where + "elevation " + Tokens[4] + " is outside -90 to 90");
+				throw FInterchangeError(Where + "elevation " + QuoteForMessage(Tokens[4], "") + " is outside -90 to 90");
 			}
 			if (NextChannel > MaxChannelNumber)
 			{
@@ -159,22 +183,32 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 	}
 	if (!bSawSpeakers || Speakers.empty())
 	{
-		throw FInterchangeError("layout file '" + SourceName + "' has no speakers (no add_spkr lines in /speakers/{ ... /})");
+		throw FInterchangeError("layout file " + QuoteName(SourceName) + " has no speakers (no add_spkr lines in /speakers/{ ... /})");
 	}
 	return MakeNumberedLayout(Speakers, SourceName);
 }
 
 FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName)
 {
-	const std::string File = "layout file '" + SourceName + "'";
+	const std::string File = "layout file " + QuoteName(SourceName);
 	FJson Document;
 	try
 	{
-		Document = FJson::parse(Text);
+		// The parser itself keeps its own stack; the depth limit is for what reads the document
+		// afterwards (dump() recurses).
+		Document = FJson::parse(Text, [&File](int Depth, FJson::parse_event_t Event, FJson&) {
+			if ((Event == FJson::parse_event_t::object_start || Event == FJson::parse_event_t::array_start)
+				&& Depth >= MaxJsonLayoutDepth)
+			{
+				throw FInterchangeError(File + " nests lists and objects deeper than "
+					+ std::to_string(MaxJsonLayoutDepth) + " levels");
+			}
+			return true;
+		});
 	}
 	catch (const FJson::exception& Error) // syntax, or a number out of range
 	{
-		throw FInterchangeError(File + " is not JSON: " + Error.what());
+		throw FInterchangeError(File + " is not JSON: " + DescribeParseError(Error.what()));
 	}
 	const bool bIem = Document.is_object() && Document.contains("LoudspeakerLayout");
 	const char* LayoutKey = bIem ? "LoudspeakerLayout" : "GenericLayout";
@@ -195,7 +229,7 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 			const FJson& Imaginary = Entry.at("IsImaginary");
 			if (!Imaginary.is_boolean())
 			{
-				throw FInterchangeError(Where + ".IsImaginary: " + Imaginary.dump() + " is not true or false");
+				throw FInterchangeError(Where + ".IsImaginary: " + DescribeValue(Imaginary) + " is not true or false");
 			}
 			if (Imaginary.get<bool>())
 			{
@@ -205,13 +239,13 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 		FNumberedSpeaker Speaker{NumberOf(Entry, "Azimuth", Where), NumberOf(Entry, "Elevation", Where)};
 		if (Speaker.Elevation < -90.0 || Speaker.Elevation > 90.0)
 		{
-			throw FInterchangeError(Where + ".Elevation: " + Entry.at("Elevation").dump() + " is outside -90 to 90");
+			throw FInterchangeError(Where + ".Elevation: " + DescribeValue(Entry.at("Elevation")) + " is outside -90 to 90");
 		}
 		const FJson& Channel = Member(Entry, "Channel", Where);
 		if (!Channel.is_number_integer() || Channel.get<int64_t>() < 1 || Channel.get<int64_t>() > MaxChannelNumber)
 		{
 			throw FInterchangeError(
-				Where + ".Channel: " + Channel.dump() + " is not a channel number from 1 to " + std::to_string(MaxChannelNumber));
+				Where + ".Channel: " + DescribeValue(Channel) + " is not a channel number from 1 to " + std::to_string(MaxChannelNumber));
 		}
 		const int32 Number = static_cast<int32>(Channel.get<int64_t>());
 		// A name the program writes (FL, ..., ch20) gives the speaker its id back; other names

@@ -2,6 +2,7 @@
 
 #include "InterchangeError.h"
 #include "LayoutFiles.h"
+#include "MessageQuoting.h"
 
 #include <cctype>
 #include <cerrno>
@@ -58,7 +59,7 @@ FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& Sourc
 		{
 			continue;
 		}
-		const std::string Where = "layout file '" + SourceName + "' line " + std::to_string(LineNumber) + ": ";
+		const std::string Where = "layout file " + QuoteName(SourceName) + " line " + std::to_string(LineNumber) + ": ";
 		std::istringstream Fields(Content);
 		std::vector<std::string> Tokens;
 		for (std::string Token; Fields >> Token;)
@@ -71,25 +72,25 @@ FSpeakerLayout ParseLayoutText(const std::string& Text, const std::string& Sourc
 		if (Tokens.size() != 3 || !ParseInt(Tokens[0], Channel) || !ParseFloat(Tokens[1], Azimuth)
 			|| !ParseFloat(Tokens[2], Elevation))
 		{
-			throw FInterchangeError(Where + "expected \"channel-id azimuth elevation\", got \"" + Content + "\"");
+			throw FInterchangeError(Where + "expected \"channel-id azimuth elevation\", got " + QuoteForMessage(Content, "\""));
 		}
 		if (Channel < 0 || Channel > std::numeric_limits<int32>::max())
 		{
-			throw FInterchangeError(Where + "channel id " + Tokens[0] + " is not a channel id (0 or more)");
+			throw FInterchangeError(Where + "channel id " + QuoteForMessage(Tokens[0], "") + " is not a channel id (0 or more)");
 		}
 		if (Elevation < -90.0f || Elevation > 90.0f)
 		{
-			throw FInterchangeError(Where + "elevation " + Tokens[2] + " is outside -90 to 90");
+			throw FInterchangeError(Where + "elevation " + QuoteForMessage(Tokens[2], "") + " is outside -90 to 90");
 		}
 		if (!SeenChannels.insert(Channel).second)
 		{
-			throw FInterchangeError(Where + "channel id " + Tokens[0] + " appears twice");
+			throw FInterchangeError(Where + "channel id " + QuoteForMessage(Tokens[0], "") + " appears twice");
 		}
 		Layout.Speakers.Add(FSpeakerPositionInfo{static_cast<int32>(Channel), Azimuth, Elevation, 1.0f});
 	}
 	if (Layout.Speakers.IsEmpty())
 	{
-		throw FInterchangeError("layout file '" + SourceName + "' lists no speakers");
+		throw FInterchangeError("layout file " + QuoteName(SourceName) + " lists no speakers");
 	}
 	return Layout;
 }

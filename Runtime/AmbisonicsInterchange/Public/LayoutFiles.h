@@ -23,11 +23,15 @@ AMBISONICSINTERCHANGE_API int32 GetNumberedChannelId(int32 Number);
 // Throws FInterchangeError naming SourceName and the line for anything malformed or out of range.
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
 
+// The deepest nesting of lists and objects a JSON layout file may have (a layout needs four).
+inline constexpr int MaxJsonLayoutDepth = 100;
+
 // Parses an IEM ("LoudspeakerLayout" / "Loudspeakers") or SPARTA ("GenericLayout" /
 // "Elements") JSON layout: each entry's Azimuth, Elevation, Channel (1 up) and IsImaginary
 // (imaginary speakers are skipped); an entry's Name that GetChannelName gives (FL, ...,
 // ch20, as FormatJsonLayout writes) gives the speaker that id instead of its numbered one.
-// Throws FInterchangeError naming SourceName and the key (a name given twice included).
+// Throws FInterchangeError naming SourceName and the key (a name given twice included), with
+// values cut short (MessageQuoting.h), also for nesting deeper than MaxJsonLayoutDepth.
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
 
 // The layout as IEM JSON: counter-clockwise azimuths from −180 to 180, channel numbers 1 up
