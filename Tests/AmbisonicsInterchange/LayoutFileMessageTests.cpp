@@ -56,10 +56,10 @@ namespace
 	TEST(LayoutFileMessages, LongValuesAreCutToAPrefixWithTheirLength)
 	{
 		const std::string Long(20'000'000, 'x');
-		EXPECT_EQ(ErrorOf(WithAzimuth("\"" + Long + "\"")), "layout file 'x.json': LoudspeakerLayout.Loudspeakers[0].Azimuth: \""
+		EXPECT_EQ(ErrorOf(WithAzimuth(std::string("\"") + Long + "\"")), "layout file 'x.json': LoudspeakerLayout.Loudspeakers[0].Azimuth: \""
 			+ std::string(63, 'x') + "… (20000002 bytes) is not a number");
 		// A string that never ends: nlohmann's last token is cut the same way.
-		const std::string Unended = ErrorOf(WithAzimuth("\"" + std::string(100000, 'y')));
+		const std::string Unended = ErrorOf(WithAzimuth(std::string("\"") + std::string(100000, 'y')));
 		EXPECT_NE(Unended.find(std::string("last read: '\"") + std::string(63, 'y') + "…' ("), std::string::npos) << Unended;
 		EXPECT_LT(Unended.size(), 400u) << Unended;
 		// AmbDec tokens and the program's own lines.
