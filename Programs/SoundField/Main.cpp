@@ -8,12 +8,14 @@
 #include "Commands.h"
 #include "HostEngine.h"
 #include "InterchangeError.h"
+#include "MessageQuoting.h"
 #include "OptionValues.h"
 #include "ProgramError.h"
 #include "TemporaryFiles.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +23,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -533,6 +537,41 @@ namespace
 
 	// A first word that is no option and no command would otherwise be reported as a missing
 	// command: reports it with the command list and says whether it did.
+	// Every message is one line of bounded length, whatever a library or an argument put in it.
+	void PrintError(const std::string& Message)
+	{
+		std::string Line = QuoteForMessage(Message, "", 2 * MaxQuotedNameBytes);
+		std::replace(Line.begin(), Line.end(), '\n', ' ');
+		std::fprintf(stderr, "soundfield: %s\n", Line.c_str());
+	}
+
+	// Any other exception, from the standard library or a library the program uses, ends the
+	// run in one line too; it was caught where the unwinding has removed the temporary files.
+	int ReportUnexpectedException()
+	{
+		try
+		{
+			throw;
+		}
+		catch (const std::bad_alloc&)
+		{
+			PrintError("out of memory: the run needs more memory than the system gives it");
+		}
+		catch (const std::length_error& Error)
+		{
+			PrintError(std::string("a size too large to hold (") + Error.what() + ")");
+		}
+		catch (const std::exception& Error)
+		{
+			PrintError(std::string("unexpected error: ") + Error.what());
+		}
+		catch (...)
+		{
+			PrintError("an unexpected error ended the run");
+		}
+		return 1;
+	}
+
 	bool ReportUnknownCommand(const CLI::App& App, int argc, char** argv)
 	{
 		if (argc < 2 || argv[1][0] == '-'
@@ -545,7 +584,7 @@ namespace
 		{
 			Names += (Names.empty() ? "" : ", ") + Command->get_name();
 		}
-		std::fprintf(stderr, "soundfield: unknown command '%s' (commands: %s)\n", argv[1], Names.c_str());
+		PrintError("unknown command " + QuoteForMessage(argv[1]) + " (commands: " + Names + ")");
 		return true;
 	}
 
@@ -563,7 +602,7 @@ namespace
 			{
 				return App.exit(Error);
 			}
-			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			PrintError(Error.what());
 			return 2;
 		}
 		return std::nullopt;
@@ -598,13 +637,17 @@ namespace
 		}
 		catch (const FProgramError& Error)
 		{
-			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			PrintError(Error.what());
 			return 1;
 		}
 		catch (const FInterchangeError& Error)
 		{
-			std::fprintf(stderr, "soundfield: %s\n", Error.what());
+			PrintError(Error.what());
 			return 1;
+		}
+		catch (...)
+		{
+			return ReportUnexpectedException();
 		}
 		// What went to standard output (the layouts, the demo's table) must have arrived.
 		if (std::fflush(stdout) != 0 || std::ferror(stdout))
@@ -616,7 +659,8 @@ namespace
 	}
 }
 
-int main(int argc, char** argv)
+// The command line parsed and the command run; the exit status.
+static int RunCommandLine(int argc, char** argv)
 {
 	CLI::App App{"soundfield: encode, pan, decode, rotate and render ambisonics with the SoundFieldRendering "
 				 "module, picture its decoders, or run the demo.",
@@ -641,4 +685,16 @@ int main(int argc, char** argv)
 		return *Status;
 	}
 	return RunParsedCommand(Commands, bForce);
+}
+
+int main(int argc, char** argv)
+{
+	try
+	{
+		return RunCommandLine(argc, argv);
+	}
+	catch (...)
+	{
+		return ReportUnexpectedException();
+	}
 }

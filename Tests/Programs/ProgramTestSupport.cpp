@@ -68,6 +68,11 @@ namespace ProgramTest
 				const rlimit Limit{static_cast<rlim_t>(Limits.MaxFileBytes), static_cast<rlim_t>(Limits.MaxFileBytes)};
 				setrlimit(RLIMIT_FSIZE, &Limit);
 			}
+			if (Limits.MaxAddressSpaceBytes >= 0)
+			{
+				const rlimit Limit{static_cast<rlim_t>(Limits.MaxAddressSpaceBytes), static_cast<rlim_t>(Limits.MaxAddressSpaceBytes)};
+				setrlimit(RLIMIT_AS, &Limit);
+			}
 			execv(Pointers[0], Pointers.data());
 			_exit(127);
 		}

@@ -19,6 +19,7 @@ namespace ProgramTest
 	struct FRunLimits
 	{
 		long MaxFileBytes = -1; // RLIMIT_FSIZE of the program, −1 for none
+		long MaxAddressSpaceBytes = -1; // RLIMIT_AS of the program, −1 for none (AddressSanitizer needs none)
 		std::string StandardInput; // a file opened as the program's stdin (relative to its folder), or none
 		std::string StandardOutput; // a file opened as its stdout instead of the captured one, or none
 		std::vector<std::string> Environment; // NAME=VALUE settings added to the program's environment

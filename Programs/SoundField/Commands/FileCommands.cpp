@@ -11,6 +11,7 @@
 #include "LayoutFiles.h"
 #include "LevelTable.h"
 #include "Loudness.h"
+#include "MessageQuoting.h"
 #include "NamedLayouts.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
@@ -24,7 +25,7 @@ namespace
 {
 	std::string Quoted(const std::string& Path)
 	{
-		return "'" + Path + "'";
+		return QuoteName(Path);
 	}
 
 	std::string CountOf(int32 Count, const std::string& Noun)
@@ -297,9 +298,10 @@ void RunDecode(const FDecodeOptions& Options)
 		AlignedFloatBuffer FileFrames;
 		AlignedFloatBuffer Extra;
 		AlignedFloatBuffer Speakers;
+		int64 NumNonFiniteConverted = 0;
 		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "decode", FileFrames,
 			[&](const FBlockSpan& Span) {
-				ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
+				NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
 				// The virtual path glides to the block's orientation by its end; the direct path
 				// takes one orientation per block, the one at its middle.
 				const double Fraction =
@@ -311,6 +313,7 @@ void RunDecode(const FDecodeOptions& Options)
 		FinishPass(Reader, Pass, Options.Run, Writer);
 		if (!Pass.bMeasuring && !Options.Run.bQuiet)
 		{
+			WarnOfNonFiniteConversion(Reader, NumNonFiniteConverted);
 			PrintDecodeLevels(Options, InputFormat, Layout, Reader, Writer);
 		}
 		return Writer.GetPeak();
@@ -339,9 +342,10 @@ void RunRotate(const FRotateOptions& Options)
 		AlignedFloatBuffer FileFrames;
 		AlignedFloatBuffer Extra;
 		AlignedFloatBuffer OutFrames;
+		int64 NumNonFiniteConverted = 0;
 		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "rotate", FileFrames,
 			[&](const FBlockSpan& Span) {
-				ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
+				NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
 				// The turn runs from the block's first frame to where the next block starts; the
 				// extra pair is head-locked and does not turn. A failed check ends the run
 				// (ForEachBlock).
@@ -352,6 +356,10 @@ void RunRotate(const FRotateOptions& Options)
 				Writer.WriteFrames(OutFrames);
 			});
 		FinishPass(Reader, Pass, Options.Run, Writer);
+		if (!Pass.bMeasuring)
+		{
+			WarnOfNonFiniteConversion(Reader, NumNonFiniteConverted);
+		}
 		return Writer.GetPeak();
 	});
 }

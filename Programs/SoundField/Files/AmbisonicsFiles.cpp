@@ -1,10 +1,14 @@
 #include "AmbisonicsFiles.h"
 
+#include "MessageQuoting.h"
 #include "ProgramError.h"
 #include "SpeakerLayouts.h"
 
 #include <ambix/ambix.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -13,7 +17,7 @@ namespace
 
 	std::string Quoted(const std::string& Path)
 	{
-		return "'" + Path + "'";
+		return QuoteName(Path);
 	}
 
 	int32 NumChannelsOfOrder(int32 Order)
@@ -191,7 +195,16 @@ namespace
 			{
 				for (uint32_t Column = 0; Column < Adaptor->cols; ++Column)
 				{
-					Format.ToAmbiX.Gains.push_back(static_cast<double>(Adaptor->data[Row][Column]));
+					const float Gain = Adaptor->data[Row][Column];
+					if (!std::isfinite(Gain))
+					{
+						char Value[16];
+						std::snprintf(Value, sizeof(Value), "%g", static_cast<double>(Gain));
+						throw FProgramError(Quoted(Reader.GetPath()) + " is an extended ambiX file whose adaptor matrix holds "
+							+ Value + " (row " + std::to_string(Row + 1) + ", column " + std::to_string(Column + 1)
+							+ "): every gain must be a finite number");
+					}
+					Format.ToAmbiX.Gains.push_back(static_cast<double>(Gain));
 				}
 			}
 			Format.Description = "ambix (an extended ambiX CAF, its adaptor matrix applied)";
@@ -286,7 +299,7 @@ void CheckNotAmbisonics(const FAudioFileReader& Reader)
 	}
 }
 
-void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
+int64 ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
 	AlignedFloatBuffer& OutAmbi, AlignedFloatBuffer& OutExtra)
 {
 	const int32 NumFrames = FileFrames.Num() / Format.NumFileChannels;
@@ -294,6 +307,19 @@ void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloat
 	OutAmbi.Reset();
 	OutAmbi.AddUninitialized(NumFrames * NumAmbi);
 	Format.ToAmbiX.Apply(FileFrames.GetData(), Format.NumFileChannels, NumFrames, OutAmbi.GetData(), NumAmbi);
+	// Samples the conversion made non-finite: those of frames whose stored channels are all
+	// finite (a NaN of the file spreads through the matrix, and the reader counts it already).
+	const int32 NumStored = Format.ToAmbiX.NumInputs;
+	int64 NumNonFinite = 0;
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+		const float* Stored = FileFrames.GetData() + static_cast<std::ptrdiff_t>(Frame) * Format.NumFileChannels;
+		const float* Converted = OutAmbi.GetData() + static_cast<std::ptrdiff_t>(Frame) * NumAmbi;
+		if (std::all_of(Stored, Stored + NumStored, [](float Sample) { return std::isfinite(Sample); }))
+		{
+			NumNonFinite += std::count_if(Converted, Converted + NumAmbi, [](float Sample) { return !std::isfinite(Sample); });
+		}
+	}
 	OutExtra.Reset();
 	if (Format.NumExtraChannels > 0)
 	{
@@ -307,6 +333,18 @@ void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloat
 					FileFrames[Frame * Format.NumFileChannels + FirstExtra + Channel];
 			}
 		}
+	}
+	return NumNonFinite;
+}
+
+void WarnOfNonFiniteConversion(const FAudioFileReader& Reader, int64 NumNonFiniteConverted)
+{
+	if (NumNonFiniteConverted > 0)
+	{
+		std::fprintf(stderr,
+			"soundfield: warning: the conversion of %s to ambiX made %lld samples of finite ones that are not finite "
+			"numbers (the matrix's sums pass a float); they were passed through\n",
+			Quoted(Reader.GetPath()).c_str(), static_cast<long long>(NumNonFiniteConverted));
 	}
 }
 

@@ -32,7 +32,8 @@ struct FAmbisonicsInputFormat
 // write default masks); on any other count it says the file is speaker audio, unless Stated
 // is given. Throws FProgramError, naming the file, when Stated contradicts what the file says
 // of itself, when the file is speaker audio, when the channel count fits no order of its
-// convention from 1 up, or when it has extra channels other than a pair.
+// convention from 1 up, when it has extra channels other than a pair, or when an extended ambiX
+// file's adaptor matrix holds a gain that is not finite.
 FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated);
 
 // Throws FProgramError, naming the file, when Reader says of itself that it holds ambisonics
@@ -40,9 +41,15 @@ FAmbisonicsInputFormat DetectAmbisonicsInput(const FAudioFileReader& Reader, std
 void CheckNotAmbisonics(const FAudioFileReader& Reader);
 
 // Splits frames read from the file into ACN/SN3D frames (OutAmbi) and the extra channels
-// (OutExtra, empty without them). Allocates only when the outputs must grow.
-void ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
+// (OutExtra, empty without them); returns how many ACN/SN3D samples the conversion made not
+// finite from frames of finite samples. Allocates only when the outputs must grow.
+int64 ConvertInputFrames(const FAmbisonicsInputFormat& Format, const AlignedFloatBuffer& FileFrames,
 	AlignedFloatBuffer& OutAmbi, AlignedFloatBuffer& OutExtra);
+
+// The warning of the end of a run when the conversion made samples that are not finite of
+// finite ones: a finite matrix whose sums pass a float (Reader's own warning tells of those the
+// file held).
+void WarnOfNonFiniteConversion(const FAudioFileReader& Reader, int64 NumNonFiniteConverted);
 
 // How ACN/SN3D frames are written in a convention.
 struct FAmbisonicsOutputFormat

@@ -1,5 +1,6 @@
 #include "AudioFile.h"
 
+#include "MessageQuoting.h"
 #include "OutputContainers.h"
 #include "ProgramError.h"
 #include "WavFormatChunk.h"
@@ -112,22 +113,22 @@ namespace
 		const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
 		if (!std::filesystem::exists(Status))
 		{
-			return "cannot read '" + Path + "': no such file";
+			return "cannot read " + QuoteName(Path) + ": no such file";
 		}
 		if (std::filesystem::is_directory(Status))
 		{
-			return "cannot read '" + Path + "': it is a folder";
+			return "cannot read " + QuoteName(Path) + ": it is a folder";
 		}
 		if (std::strcmp(sf_strerror(nullptr), "Too many channels specified.") == 0)
 		{
-			return "'" + Path + "' has more channels than libsndfile reads (at most " + std::to_string(MaxFileChannels) + ")";
+			return QuoteName(Path) + " has more channels than libsndfile reads (at most " + std::to_string(MaxFileChannels) + ")";
 		}
 		if (std::FILE* Probe = std::fopen(Path.c_str(), "rb"))
 		{
 			std::fclose(Probe);
-			return "'" + Path + "' is not an audio file libsndfile can read";
+			return QuoteName(Path) + " is not an audio file libsndfile can read";
 		}
-		return "cannot read '" + Path + "': " + std::strerror(errno);
+		return "cannot read " + QuoteName(Path) + ": " + std::strerror(errno);
 	}
 }
 
@@ -160,11 +161,11 @@ void FAudioFileReader::CheckCompleteAndWarn(bool bAllowShort) const
 		std::fprintf(stderr,
 			"soundfield: warning: %s holds %lld samples that are not finite numbers (NaN or infinite); they were "
 			"passed through (NaN written as 0 in integer output)\n",
-			("'" + Path + "'").c_str(), static_cast<long long>(NumNonFiniteSamples));
+			QuoteName(Path).c_str(), static_cast<long long>(NumNonFiniteSamples));
 	}
 	if (bLengthKnown && NumFramesRead < NumAnnouncedFrames)
 	{
-		const std::string What = "'" + Path + "' ends after " + std::to_string(NumFramesRead) + " of the "
+		const std::string What = QuoteName(Path) + " ends after " + std::to_string(NumFramesRead) + " of the "
 			+ std::to_string(NumAnnouncedFrames) + " frames its header announces";
 		if (!bAllowShort)
 		{
@@ -214,7 +215,7 @@ int32 FAudioFileReader::ReadFrames(AlignedFloatBuffer& Out, int32 MaxFrames)
 	const sf_count_t NumRead = sf_readf_float(File, Out.GetData(), MaxFrames);
 	if (sf_error(File) != SF_ERR_NO_ERROR)
 	{
-		throw FProgramError("cannot read '" + Path + "': " + sf_strerror(File));
+		throw FProgramError("cannot read " + QuoteName(Path) + ": " + sf_strerror(File));
 	}
 	Out.SetNumZeroed(static_cast<int32>(NumRead) * Info.channels);
 	for (const float Sample : Out)
@@ -260,7 +261,7 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 {
 	if (Format.NumChannels > MaxFileChannels)
 	{
-		throw FProgramError("cannot write '" + GetPath() + "': " + std::to_string(Format.NumChannels)
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + ": " + std::to_string(Format.NumChannels)
 			+ " channels, and libsndfile writes at most " + std::to_string(MaxFileChannels));
 	}
 	const std::vector<int> ChannelMap = Format.Speakers != nullptr ? MakeChannelMap(*Format.Speakers) : std::vector<int>{};
@@ -274,7 +275,7 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	File = sf_open_fd(Output.GetFileDescriptor(), SFM_WRITE, &Info, SF_FALSE);
 	if (File == nullptr)
 	{
-		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(nullptr));
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + ": " + sf_strerror(nullptr));
 	}
 	// No PEAK chunk: it holds the time of writing, and the same run must give the same bytes.
 	sf_command(File, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -282,7 +283,7 @@ FAudioFileWriter::FAudioFileWriter(const std::string& InPath, const FAudioOutput
 	{
 		const std::string Reason = sf_strerror(File);
 		sf_close(File);
-		throw FProgramError("cannot write '" + GetPath() + "' as B-format: " + Reason);
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + " as B-format: " + Reason);
 	}
 	if (!ChannelMap.empty())
 	{
@@ -306,7 +307,7 @@ void FAudioFileWriter::WriteFrames(const AlignedFloatBuffer& Block)
 	NumBytesWritten += NumFrames * BytesPerFrame;
 	if (bSizesAre32Bit && NumBytesWritten + OutputHeaderBytes > GetRiffLimit())
 	{
-		throw FProgramError("cannot write '" + GetPath() + "': the output passes " + std::to_string(GetRiffLimit())
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + ": the output passes " + std::to_string(GetRiffLimit())
 			+ " bytes, more than its input announced and more than " + ContainerName + "'s 32-bit sizes hold");
 	}
 	const AlignedFloatBuffer* Samples = &Block;
@@ -321,7 +322,7 @@ void FAudioFileWriter::WriteFrames(const AlignedFloatBuffer& Block)
 	}
 	if (sf_writef_float(File, Samples->GetData(), NumFrames) != NumFrames)
 	{
-		throw FProgramError("cannot write '" + GetPath() + "': " + sf_strerror(File));
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + ": " + sf_strerror(File));
 	}
 }
 
@@ -331,7 +332,7 @@ void FAudioFileWriter::Commit()
 	File = nullptr;
 	if (CloseError != 0)
 	{
-		throw FProgramError("cannot write '" + GetPath() + "': " + sf_error_number(CloseError));
+		throw FProgramError("cannot write " + QuoteName(GetPath()) + ": " + sf_error_number(CloseError));
 	}
 	AddFloatFormatExtensionSize(Output.GetTemporaryPath(), GetPath());
 	Output.Commit();

@@ -1,5 +1,6 @@
 #include "TemporaryFiles.h"
 
+#include "MessageQuoting.h"
 #include "ProgramError.h"
 
 #include <array>
@@ -101,7 +102,7 @@ namespace
 
 	std::string Quoted(const std::string& Path)
 	{
-		return "'" + Path + "'";
+		return QuoteName(Path);
 	}
 
 	std::string CannotWrite(const std::string& Path, const std::string& Reason)
