@@ -53,6 +53,25 @@ namespace
 		EXPECT_EQ(ErrorOf(WithAzimuth(Objects + "1" + std::string(200, '}'))), TooDeep);
 	}
 
+	// A list of Count zeros.
+	std::string Zeros(int Count)
+	{
+		std::string List = "[0";
+		for (int Index = 1; Index < Count; ++Index)
+		{
+			List += ",0";
+		}
+		return List + "]";
+	}
+
+	TEST(LayoutFileMessages, MoreValuesThanAnyLayoutHoldsAreRefused)
+	{
+		// Four objects and lists of the layout, the Azimuth's list, its Elevation and Channel:
+		// seven values beside the zeros.
+		EXPECT_EQ(ErrorOf(WithAzimuth(Zeros(99994))), "layout file 'x.json' holds more than 100000 values, more than any layout of up to 1024 speakers");
+		EXPECT_EQ(ErrorOf(WithAzimuth(Zeros(99993))).find("holds more than"), std::string::npos);
+	}
+
 	TEST(LayoutFileMessages, LongValuesAreCutToAPrefixWithTheirLength)
 	{
 		const std::string Long(20'000'000, 'x');

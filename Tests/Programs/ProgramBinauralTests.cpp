@@ -68,6 +68,8 @@ TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
 	WriteAudio(Path("stereo.wav"), Noise(2, 0, 500));
 	WriteAudio(Path("o1.wav"), Noise(4, 0, 500));
 	std::ofstream(Path("bad.sofa")) << "not a SOFA file";
+	// A FIFO with no writer would block whoever opens it.
+	ASSERT_EQ(mkfifo(Path("fifo.sofa").c_str(), 0600), 0);
 	const struct
 	{
 		std::vector<std::string> Arguments;
@@ -77,6 +79,8 @@ TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
 		{{"binaural", "o1.wav", "-o", "out.wav", "--order", "2"}, "is of order 1, below --order 2"},
 		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "missing.sofa"}, "SOFA file missing.sofa cannot be opened"},
 		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "bad.sofa"}, "SOFA file bad.sofa is not a valid SOFA"},
+		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "fifo.sofa"}, "SOFA file fifo.sofa is not a regular file"},
+		{{"binaural-quality", "--sofa", "fifo.sofa", "--table", "out.wav"}, "SOFA file fifo.sofa is not a regular file"},
 	};
 	for (const auto& Case : Cases)
 	{

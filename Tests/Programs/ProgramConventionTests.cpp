@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 using namespace ProgramTest;
 
@@ -472,6 +474,37 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 	}
 	// Said outright, the masked file is read as what it is said to be.
 	RunOk({"decode", "five-one.wav", "-o", "out.wav", "--layout", "7.1", "--input-format", "ambix", "-q"});
+}
+
+TEST_F(SoundFieldProgramConventions, AnAdaptorMatrixThatIsNotFiniteIsRefusedAndOverflowIsWarnedOf)
+{
+	for (const auto& [Name, Gain, Cell] : {std::tuple{"nan.caf", std::numeric_limits<float>::quiet_NaN(), "nan (row 2, column 3)"},
+			 std::tuple{"inf.caf", std::numeric_limits<float>::infinity(), "inf (row 2, column 3)"},
+			 std::tuple{"minus-inf.caf", -std::numeric_limits<float>::infinity(), "-inf (row 2, column 3)"}})
+	{
+		SCOPED_TRACE(Name);
+		std::vector<float> Adaptor = HorizontalFuMaAdaptor;
+		Adaptor[1 * 3 + 2] = Gain;
+		WriteAmbixFile(Path(Name), MakeHorizontalFuMa(RightAzimuth, 0), 0, Adaptor, 4);
+		for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"decode", Name, "-o", "out.wav", "--layout", "7.1"},
+				 std::vector<std::string>{"rotate", Name, "-o", "out.wav", "--yaw", "30"}})
+		{
+			const FRunResult Result = Run(Arguments);
+			EXPECT_EQ(Result.ExitCode, 1);
+			EXPECT_EQ(Result.Err, std::string("soundfield: '") + Name + "' is an extended ambiX file whose adaptor matrix holds "
+				+ Cell + ": every gain must be a finite number\n");
+			EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+		}
+	}
+	// Finite gains whose sum passes a float: infinite samples, warned of once at the end.
+	std::vector<float> Huge(12, 0.0f);
+	Huge[0] = Huge[1] = 3.0e38f;
+	Huge[4] = Huge[8] = 1.0f;
+	WriteAmbixFile(Path("huge.caf"), MakeConstant(3, 100, 1.0f), 0, Huge, 4);
+	const FRunResult Result = Run({"rotate", "huge.caf", "-o", "out.wav", "-q"});
+	EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+	EXPECT_EQ(Result.Err, "soundfield: warning: the conversion of 'huge.caf' to ambiX made 100 samples of finite ones that are not "
+						  "finite numbers (the matrix's sums pass a float); they were passed through\n");
 }
 
 TEST_F(SoundFieldProgramConventions, SoxOpensEveryKindOfOutputWithoutAWarning)

@@ -1,6 +1,7 @@
 // Bad input: one line naming the problem, a non-zero exit, and no output left behind.
 #include "ProgramTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace ProgramTest;
@@ -100,4 +101,47 @@ TEST_F(SoundFieldProgramErrors, HelpIsNoError)
 	const FRunResult Result = Run({"decode", "--help"});
 	EXPECT_EQ(Result.ExitCode, 0);
 	EXPECT_NE(Result.Out.find("--layout"), std::string::npos);
+}
+
+// Names and words of any length come back cut: a message never grows with an argument.
+TEST_F(SoundFieldProgramErrors, LongArgumentsAreCutInTheirMessages)
+{
+	const std::string Word(100000, 'w');
+	const FRunResult Command = Run({Word});
+	EXPECT_EQ(Command.ExitCode, 2);
+	EXPECT_EQ(Command.Err.rfind("soundfield: unknown command '" + std::string(64, 'w') + "…' (100000 bytes) (commands: ", 0), 0u)
+		<< Command.Err.substr(0, 200);
+	const std::string Name = std::string(2000, 'n') + ".wav";
+	const FRunResult Input = Run({"decode", Name, "-o", "out.wav", "--layout", "7.1"});
+	EXPECT_EQ(Input.ExitCode, 1);
+	EXPECT_EQ(Input.Err, "soundfield: cannot read '" + std::string(1024, 'n') + "…' (2004 bytes): no such file\n");
+	const FRunResult Extra = Run({"layouts", Word});
+	EXPECT_EQ(Extra.ExitCode, 2);
+	EXPECT_LT(Extra.Err.size(), 2200u);
+	EXPECT_EQ(std::count(Extra.Err.begin(), Extra.Err.end(), '\n'), 1);
+}
+
+// An exception of the standard library or another library (here std::bad_alloc while a layout
+// file too large for the memory the run may take is read) ends the run in one line and exit 1,
+// not in an abort. An address
+// space limit cannot be set under AddressSanitizer, whose shadow memory needs terabytes of it.
+TEST_F(SoundFieldProgramErrors, RunningOutOfMemoryEndsInOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "no address space limit under AddressSanitizer";
+#else
+	// A name of 60 MB: read, copied and parsed, more than the 150 MB the run may take.
+	std::ofstream(Path("huge.json")) << "{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": \""
+									 << std::string(60'000'000, 'x') << "\"}]}}";
+	FRunLimits Limits;
+	Limits.MaxAddressSpaceBytes = 150L << 20;
+	const FRunResult Result = Run({"decode", "four.wav", "-o", "out.wav", "--layout", "huge.json"}, Limits);
+	EXPECT_EQ(Result.ExitCode, 1);
+	EXPECT_EQ(Result.Err, "soundfield: out of memory: the run needs more memory than the system gives it\n");
+	EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+	for (const std::string& File : ListFiles())
+	{
+		EXPECT_EQ(File.find(".partial"), std::string::npos) << File;
+	}
+#endif
 }

@@ -272,3 +272,34 @@ TEST_F(SoundFieldProgramLayoutFiles, AMalformedLayoutFileGetsOneLineNamingTheFil
 		EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 	}
 }
+
+// A layout 100000 lists deep or with a 20 MB value used to overflow the stack or fill the
+// terminal: every command that reads a layout gives one short line instead.
+TEST_F(SoundFieldProgramLayoutFiles, DeepOrLongLayoutFilesGetOneShortLineInEveryLayoutCommand)
+{
+	RunOk({"pan", "mono.wav", "-o", "source.wav", "--order", "1", "-q"});
+	const auto WithAzimuth = [](const std::string& Azimuth) {
+		return "{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": " + Azimuth + ", \"Elevation\": 0, \"Channel\": 1}]}}";
+	};
+	WriteText(Path("deep.json"), WithAzimuth(std::string(100000, '[') + std::string(100000, ']')));
+	X
+	const std::string Deep = "soundfield: layout file 'deep.json' nests lists and objects deeper than 100 levels\n";
+	const std::string Long = "soundfield: layout file 'long.json': LoudspeakerLayout.Loudspeakers[0].Azimuth: \""
+		+ std::string(63, 'x') + "… (20000002 bytes) is not a number\n";
+	for (const auto& [File, Expected] : {std::pair{"deep.json", Deep}, std::pair{"long.json", Long}})
+	{
+		for (const std::vector<std::string>& Arguments : {
+				 std::vector<std::string>{"decode", "source.wav", "-o", "out.wav", "--layout", File},
+				 std::vector<std::string>{"decode", "source.wav", "-o", "out.wav", "--layout", File, "--decoder", "allrad"},
+				 std::vector<std::string>{"decode", "source.wav", "-o", "out.wav", "--layout", File, "--decoder", "epad"},
+				 std::vector<std::string>{"plot", "--layout", File, "--order", "1", "-o", "out.png"},
+				 std::vector<std::string>{"compare-decoders", "--layout", File, "--order", "1"}})
+		{
+			SCOPED_TRACE(Arguments[0] + " " + File);
+			const FRunResult Result = Run(Arguments);
+			EXPECT_EQ(Result.ExitCode, 1);
+			EXPECT_EQ(Result.Err, Expected);
+			EXPECT_FALSE(std::filesystem::exists(Path("out.wav")) || std::filesystem::exists(Path("out.png")));
+		}
+	}
+}

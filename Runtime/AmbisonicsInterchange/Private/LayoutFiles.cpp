@@ -195,13 +195,20 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 	try
 	{
 		// The parser itself keeps its own stack; the depth limit is for what reads the document
-		// afterwards (dump() recurses).
-		Document = FJson::parse(Text, [&File](int Depth, FJson::parse_event_t Event, FJson&) {
-			if ((Event == FJson::parse_event_t::object_start || Event == FJson::parse_event_t::array_start)
-				&& Depth >= MaxJsonLayoutDepth)
+		// afterwards (dump() recurses). The count of values bounds the document's memory, and
+		// with it what nlohmann's destructor allocates to take a large document apart.
+		std::size_t NumValues = 0;
+		Document = FJson::parse(Text, [&File, &NumValues](int Depth, FJson::parse_event_t Event, FJson&) {
+			const bool bOpens = Event == FJson::parse_event_t::object_start || Event == FJson::parse_event_t::array_start;
+			if (bOpens && Depth >= MaxJsonLayoutDepth)
 			{
 				throw FInterchangeError(File + " nests lists and objects deeper than "
 					+ std::to_string(MaxJsonLayoutDepth) + " levels");
+			}
+			if ((bOpens || Event == FJson::parse_event_t::value) && ++NumValues > MaxJsonLayoutValues)
+			{
+				throw FInterchangeError(File + " holds more than " + std::to_string(MaxJsonLayoutValues)
+					+ " values, more than any layout of up to 1024 speakers");
 			}
 			return true;
 		});

@@ -11,6 +11,7 @@
 #include "AmbisonicsInterchangeApi.h"
 #include "SpeakerLayouts.h"
 
+#include <cstddef>
 #include <string>
 
 // The id of the speaker at output channel Number (1 up), beyond every mask speaker.
@@ -23,15 +24,18 @@ AMBISONICSINTERCHANGE_API int32 GetNumberedChannelId(int32 Number);
 // Throws FInterchangeError naming SourceName and the line for anything malformed or out of range.
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& SourceName);
 
-// The deepest nesting of lists and objects a JSON layout file may have (a layout needs four).
+// The deepest nesting of lists and objects a JSON layout file may have (a layout needs four),
+// and the most values it may hold (one of 1024 speakers with their keys holds about 15000).
 inline constexpr int MaxJsonLayoutDepth = 100;
+inline constexpr std::size_t MaxJsonLayoutValues = 100000;
 
 // Parses an IEM ("LoudspeakerLayout" / "Loudspeakers") or SPARTA ("GenericLayout" /
 // "Elements") JSON layout: each entry's Azimuth, Elevation, Channel (1 up) and IsImaginary
 // (imaginary speakers are skipped); an entry's Name that GetChannelName gives (FL, ...,
 // ch20, as FormatJsonLayout writes) gives the speaker that id instead of its numbered one.
 // Throws FInterchangeError naming SourceName and the key (a name given twice included), with
-// values cut short (MessageQuoting.h), also for nesting deeper than MaxJsonLayoutDepth.
+// values cut short (MessageQuoting.h), also for nesting deeper than MaxJsonLayoutDepth or more
+// values than MaxJsonLayoutValues.
 AMBISONICSINTERCHANGE_API FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& SourceName);
 
 // The layout as IEM JSON: counter-clockwise azimuths from −180 to 180, channel numbers 1 up
