@@ -282,7 +282,7 @@ TEST_F(SoundFieldProgramLayoutFiles, DeepOrLongLayoutFilesGetOneShortLineInEvery
 		return "{\"LoudspeakerLayout\": {\"Loudspeakers\": [{\"Azimuth\": " + Azimuth + ", \"Elevation\": 0, \"Channel\": 1}]}}";
 	};
 	WriteText(Path("deep.json"), WithAzimuth(std::string(100000, '[') + std::string(100000, ']')));
-	X
+	WriteText(Path("long.json"), WithAzimuth(std::string("\"") + std::string(20'000'000, 'x') + "\""));
 	const std::string Deep = "soundfield: layout file 'deep.json' nests lists and objects deeper than 100 levels\n";
 	const std::string Long = "soundfield: layout file 'long.json': LoudspeakerLayout.Loudspeakers[0].Azimuth: \""
 		+ std::string(63, 'x') + "… (20000002 bytes) is not a number\n";
