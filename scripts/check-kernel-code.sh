@@ -20,15 +20,19 @@ build_dir=${1:-build/release}
 # build folder under an earlier target name.
 kernel_object() {
   ninja -C "$build_dir" -t targets all 2>/dev/null |
-    sed -n "s|^\(.*/Private/Kernels/Kernels$1\.cpp\.o\): .*|\1|p" | head -n 1
+    sed -n "s|^\(.*/Private/Kernels/$1\.cpp\.o\): .*|\1|p" | head -n 1
 }
 allowance=scripts/kernel-code-allowance.txt
 
 status=0
-for level in Avx2 Avx512 Avx512FullWidth; do
-  object="$build_dir/$(kernel_object "$level")"
+# The module's kernels at each level, and the binaural convolver's (its allowances named
+# Convolution<Level>).
+for source in KernelsAvx2 KernelsAvx512 KernelsAvx512FullWidth ConvolutionKernelsAvx2 ConvolutionKernelsAvx512; do
+  level=${source#Kernels}
+  level=${level/#ConvolutionKernels/Convolution}
+  object="$build_dir/$(kernel_object "$source")"
   if [ ! -f "$object" ]; then
-    echo "check-kernel-code: the object of Kernels$level.cpp is missing in $build_dir (build it first)" >&2
+    echo "check-kernel-code: the object of $source.cpp is missing in $build_dir (build it first)" >&2
     exit 2
   fi
   objdump -d -C --no-show-raw-insn "$object" |
@@ -80,6 +84,7 @@ for level in Avx2 Avx512 Avx512FullWidth; do
         name = substr($0, index($0, "<") + 1)
         name = substr(name, 1, length(name) - 2)
         gsub(/SoundFieldRendering::Kernels::[A-Za-z0-9]+::\(anonymous namespace\)::/, "", name)
+        gsub(/ConvolutionKernels::[A-Za-z0-9]+::\(anonymous namespace\)::/, "", name)
         sub(/\.(constprop|isra|part|cold)[.0-9a-z]*$/, "", name)
         count = 0; numLoops = 0
         split("", isHot)

@@ -1,6 +1,7 @@
 // The renderer against the convolution sum: every block size, partition, swap and reset.
 #include "BinauralRenderer.h"
 #include "BinauralTestSupport.h"
+#include "PartitionedConvolver.h"
 #include "HAL/Memory.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,14 @@ namespace
 		int32 NumTaps;
 		int32 PartitionFrames;
 		std::vector<int32> BlockSizes;
+		int32 LatencyFrames; // the largest power of two not above the partition
+		bool bMirrored = false; // filters of a symmetric set, whose ears share their sums
 	};
 
 	void PrintTo(const FConvolutionCase& Case, std::ostream* Stream)
 	{
-		*Stream << "order " << Case.Order << ", " << Case.NumTaps << " taps, partition " << Case.PartitionFrames;
+		*Stream << "order " << Case.Order << ", " << Case.NumTaps << " taps, partition " << Case.PartitionFrames
+				<< (Case.bMirrored ? ", mirrored" : "");
 	}
 
 	class RendererConvolution : public testing::TestWithParam<FConvolutionCase>
@@ -63,29 +67,48 @@ namespace
 	TEST_P(RendererConvolution, EqualsTheConvolutionSumDelayedByOnePartition)
 	{
 		const FConvolutionCase& Case = GetParam();
-		const FBinauralFilters Filters = RandomFilters(Case.Order, Case.NumTaps, 7);
+		const FBinauralFilters Random = RandomFilters(Case.Order, Case.NumTaps, 7);
+		const FBinauralFilters Filters = Case.bMirrored ? MirroredFilters(Random) : Random;
 		const int32 NumFrames = 3 * Case.NumTaps + 5 * Case.PartitionFrames + 13;
 		const std::vector<float> Input = RandomSignal(static_cast<std::size_t>(NumFrames) * Filters.GetNumChannels(), 8);
 
 		FBinauralRenderer Renderer;
 		std::string Error;
 		ASSERT_TRUE(Renderer.Prepare(Filters, Case.PartitionFrames, Error)) << Error;
-		EXPECT_EQ(Renderer.GetLatencyFrames(), Case.PartitionFrames);
+		EXPECT_EQ(Renderer.GetLatencyFrames(), Case.LatencyFrames);
 		const std::vector<float> Output = Render(Renderer, Input, Case.BlockSizes);
 		const std::vector<double> Reference = ConvolveDirectly(Filters, Input);
 		// Each output sums channels × taps products of size ≤ 1/taps: float transforms keep
 		// the error near 1e-6 of that.
-		EXPECT_LT(LargestError(Output, Reference, Case.PartitionFrames), 2e-5 * Filters.GetNumChannels());
+		EXPECT_LT(LargestError(Output, Reference, Case.LatencyFrames), 2e-5 * Filters.GetNumChannels());
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Cases, RendererConvolution,
-		testing::Values(FConvolutionCase{1, 40, 16, {1}}, FConvolutionCase{1, 300, 64, {17, 100, 3}},
-			FConvolutionCase{2, 64, 64, {64}}, FConvolutionCase{3, 557, 256, {256}}, FConvolutionCase{3, 1024, 256, {1000, 7}},
-			FConvolutionCase{5, 200, 96, {37}}, FConvolutionCase{4, 10, 512, {511, 2}}),
+		testing::Values(FConvolutionCase{1, 40, 16, {1}, 16}, FConvolutionCase{1, 300, 64, {17, 100, 3}, 64},
+			FConvolutionCase{2, 64, 64, {64}, 64}, FConvolutionCase{3, 557, 256, {256}, 256},
+			FConvolutionCase{3, 1024, 256, {1000, 7}, 256}, FConvolutionCase{5, 200, 96, {37}, 64},
+			FConvolutionCase{4, 10, 512, {511, 2}, 512}, FConvolutionCase{1, 300, 64, {17, 100, 3}, 64, true},
+			FConvolutionCase{3, 1024, 256, {256}, 256, true}, FConvolutionCase{5, 200, 96, {37}, 64, true}),
 		[](const testing::TestParamInfo<FConvolutionCase>& Info) {
 			return "order" + std::to_string(Info.param.Order) + "_taps" + std::to_string(Info.param.NumTaps) + "_partition"
-				+ std::to_string(Info.param.PartitionFrames) + "_blocks" + std::to_string(Info.param.BlockSizes.front());
+				+ std::to_string(Info.param.PartitionFrames) + "_blocks" + std::to_string(Info.param.BlockSizes.front())
+				+ (Info.param.bMirrored ? "_mirrored" : "");
 		});
+
+	TEST(PartitionedConvolver, FiltersOfASymmetricSetShareTheirSums)
+	{
+		const FBinauralFilters Mirrored = MirroredFilters(RandomFilters(3, 100, 4));
+		FBinauralFilters Nearly = Mirrored; // off the mirror by a ten-thousandth of a tap
+		Nearly.Taps[Nearly.Taps.size() - 3] += 1e-4f * Nearly.Taps[Nearly.Taps.size() - 3] + 1e-6f;
+		FPartitionedConvolver Convolver;
+		ASSERT_TRUE(Convolver.Prepare(16, 64, 100));
+		Convolver.LoadFilters(Mirrored, false);
+		EXPECT_TRUE(Convolver.SharesSums());
+		Convolver.LoadFilters(RandomFilters(3, 100, 4), false);
+		EXPECT_FALSE(Convolver.SharesSums());
+		Convolver.LoadFilters(Nearly, false);
+		EXPECT_FALSE(Convolver.SharesSums());
+	}
 
 	TEST(BinauralRenderer, SwappedFiltersCrossfadeOverOnePartition)
 	{

@@ -5,6 +5,7 @@
 #include "BinauralFilterDesign.h"
 
 #include <random>
+#include <cmath>
 #include <vector>
 
 namespace BinauralTest
@@ -31,6 +32,24 @@ namespace BinauralTest
 		for (float& Tap : Filters.Taps)
 		{
 			Tap /= static_cast<float>(NumTaps);
+		}
+		return Filters;
+	}
+
+	// Filters of a symmetric HRTF set: each channel's right filter its left one, negated for the
+	// channels of negative index m (they change sign in the mirror y → −y).
+	inline FBinauralFilters MirroredFilters(FBinauralFilters Filters)
+	{
+		for (int32 Channel = 0; Channel < Filters.GetNumChannels(); ++Channel)
+		{
+			const int32 Degree = static_cast<int32>(std::sqrt(static_cast<double>(Channel)));
+			const float Sign = Channel - Degree * Degree - Degree < 0 ? -1.0f : 1.0f;
+			float* Right = Filters.Taps.data() + (static_cast<std::size_t>(Filters.GetNumChannels()) + Channel) * Filters.NumTaps;
+			const float* Left = Filters.GetFilter(0, Channel);
+			for (int32 Tap = 0; Tap < Filters.NumTaps; ++Tap)
+			{
+				Right[Tap] = Sign * Left[Tap];
+			}
 		}
 		return Filters;
 	}

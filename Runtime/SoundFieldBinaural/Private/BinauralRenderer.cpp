@@ -62,8 +62,9 @@ bool FBinauralRenderer::Prepare(const FBinauralFilters& Filters, int32 Partition
 	NewState->Order = Filters.Order;
 	NewState->SampleRate = Filters.SampleRate;
 	NewState->NumTaps = Filters.NumTaps;
-	NewState->Output.assign(2 * static_cast<std::size_t>(PartitionFrames), 0.0f);
-	NewState->Rotated.assign(static_cast<std::size_t>(PartitionFrames) * Filters.GetNumChannels(), 0.0f);
+	const int32 Partition = NewState->Convolver.GetPartitionFrames();
+	NewState->Output.assign(2 * static_cast<std::size_t>(Partition), 0.0f);
+	NewState->Rotated.assign(static_cast<std::size_t>(Partition) * Filters.GetNumChannels(), 0.0f);
 	NewState->Convolver.LoadFilters(Filters, false);
 	State = std::move(NewState);
 	OutError.clear();
@@ -151,15 +152,7 @@ void FBinauralRenderer::FState::Feed(const float* InAmbisonics, float* OutStereo
 	while (Done < NumFrames)
 	{
 		const int32 Count = std::min(NumFrames - Done, PartitionFrames - Fill);
-		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
-		{
-			float* Input = Convolver.GetInput(Channel) + Fill;
-			const float* Source = InAmbisonics + static_cast<std::size_t>(Done) * NumChannels + Channel;
-			for (int32 Frame = 0; Frame < Count; ++Frame)
-			{
-				Input[Frame] = Source[static_cast<std::size_t>(Frame) * NumChannels];
-			}
-		}
+		Convolver.TakeFrames(InAmbisonics + static_cast<std::size_t>(Done) * NumChannels, Fill, Count);
 		const float* Left = Output.data() + Fill;
 		const float* Right = Left + PartitionFrames;
 		float* Target = OutStereo + 2 * static_cast<std::size_t>(Done);

@@ -1,62 +1,96 @@
 #include "PartitionedConvolver.h"
 
-#include <algorithm>
-#include <cstring>
+#include "Kernels/ConvolutionKernelTable.h"
+#include "Kernels/TwiddleTable.h"
 
-// The AVX2 clone is picked by an ifunc resolver while the library is relocated; under
-// ThreadSanitizer that resolver runs instrumented before the sanitizer is set up and crashes,
-// so sanitizer builds take the baseline alone (the results are the same: nothing is fused).
-#if defined(__SANITIZE_THREAD__)
-#define SFR_CONVOLVER_CLONES
-#else
-#define SFR_CONVOLVER_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
-	// Sum += X × H for both ears, on split real and imaginary parts. Built for AVX2 beside the
-	// baseline, the one picked at load from what the CPU offers.
-	SFR_CONVOLVER_CLONES void MultiplyAccumulate(const float* __restrict XRe,
-		const float* __restrict XIm, const float* __restrict LeftRe, const float* __restrict LeftIm,
-		const float* __restrict RightRe, const float* __restrict RightIm, float* __restrict SumLeftRe,
-		float* __restrict SumLeftIm, float* __restrict SumRightRe, float* __restrict SumRightIm, int32 NumBins)
+	constexpr int32 W = ConvolutionLanes;
+
+	int32 LargestPowerOfTwoUpTo(int32 Value)
 	{
-		for (int32 Bin = 0; Bin < NumBins; ++Bin)
+		int32 Power = 1;
+		while (2 * Power <= Value)
 		{
-			SumLeftRe[Bin] += XRe[Bin] * LeftRe[Bin] - XIm[Bin] * LeftIm[Bin];
-			SumLeftIm[Bin] += XRe[Bin] * LeftIm[Bin] + XIm[Bin] * LeftRe[Bin];
-			SumRightRe[Bin] += XRe[Bin] * RightRe[Bin] - XIm[Bin] * RightIm[Bin];
-			SumRightIm[Bin] += XRe[Bin] * RightIm[Bin] + XIm[Bin] * RightRe[Bin];
+			Power *= 2;
 		}
+		return Power;
+	}
+
+	// The sign of ACN channel Channel in the mirror y → −y: −1 where its index m is negative.
+	float MirrorSign(int32 Channel)
+	{
+		const int32 Degree = static_cast<int32>(std::sqrt(static_cast<double>(Channel)));
+		return Channel - Degree * Degree - Degree < 0 ? -1.0f : 1.0f;
+	}
+
+	// Whether each channel's right filter is its left one times the channel's mirror sign within
+	// a millionth of the largest tap.
+	bool IsSymmetric(const FBinauralFilters& Filters)
+	{
+		float Largest = 0.0f;
+		for (const float Tap : Filters.Taps)
+		{
+			Largest = std::max(Largest, std::abs(Tap));
+		}
+		const double Bound = 1.0e-6 * Largest;
+		for (int32 Channel = 0; Channel < Filters.GetNumChannels(); ++Channel)
+		{
+			const float* Left = Filters.GetFilter(0, Channel);
+			const float* Right = Filters.GetFilter(1, Channel);
+			const float Sign = MirrorSign(Channel);
+			for (int32 Tap = 0; Tap < Filters.NumTaps; ++Tap)
+			{
+				if (!(std::abs(static_cast<double>(Right[Tap]) - Sign * static_cast<double>(Left[Tap])) <= Bound))
+				{
+					return false;
+				}
+			}
+		}
+		return true;
 	}
 }
 
 bool FPartitionedConvolver::Prepare(int32 InNumInputs, int32 InPartitionFrames, int32 MaxTaps)
 {
 	if (InNumInputs < 1 || InNumInputs > 36 || InPartitionFrames < 16 || InPartitionFrames > 8192
-		|| InPartitionFrames % 2 != 0 || MaxTaps < 1 || !Fft.Prepare(2 * InPartitionFrames))
+		|| InPartitionFrames % 2 != 0 || MaxTaps < 1)
 	{
 		NumInputs = 0;
 		PartitionFrames = 0;
 		return false;
 	}
 	NumInputs = InNumInputs;
-	PartitionFrames = InPartitionFrames;
+	NumGroups = (NumInputs + W - 1) / W;
+	PartitionFrames = LargestPowerOfTwoUpTo(InPartitionFrames);
 	NumPartitions = (MaxTaps + PartitionFrames - 1) / PartitionFrames;
 	NumBins = PartitionFrames + 1;
-	const std::size_t SpectraSize = static_cast<std::size_t>(NumInputs) * NumPartitions * NumBins;
-	InputTime.assign(static_cast<std::size_t>(NumInputs) * 2 * PartitionFrames, 0.0f);
+	SlotStride = static_cast<int64>(NumBins) * W;
+	MakeTwiddleTable(2 * PartitionFrames, Cos, Sin);
+	Signs.assign(static_cast<std::size_t>(NumGroups) * W, 0.0f);
+	for (int32 Input = 0; Input < NumInputs; ++Input)
+	{
+		Signs[Input] = MirrorSign(Input);
+	}
+	const std::size_t SpectraSize = static_cast<std::size_t>(NumGroups) * NumPartitions * SlotStride;
+	InputTime.assign(static_cast<std::size_t>(NumGroups) * 2 * PartitionFrames * W, 0.0f);
 	DelayLineRe.assign(SpectraSize, 0.0f);
 	DelayLineIm.assign(SpectraSize, 0.0f);
 	for (int32 Set = 0; Set < 2; ++Set)
 	{
 		FilterRe[Set].assign(2 * SpectraSize, 0.0f);
 		FilterIm[Set].assign(2 * SpectraSize, 0.0f);
+		bSymmetric[Set] = false;
 	}
-	SumRe.assign(2 * static_cast<std::size_t>(NumBins), 0.0f);
-	SumIm.assign(2 * static_cast<std::size_t>(NumBins), 0.0f);
-	Bins.assign(NumBins, {});
-	Time.assign(2 * static_cast<std::size_t>(PartitionFrames), 0.0f);
+	Accumulated.assign(4 * static_cast<std::size_t>(SlotStride), 0.0f);
+	Sums.assign(4 * static_cast<std::size_t>(NumBins), 0.0f);
+	// The forward transform's passes (4 × P lane elements) or the inverse's (6 × 2P floats).
+	Work.assign(std::max<std::size_t>(4 * static_cast<std::size_t>(PartitionFrames) * W, 12 * static_cast<std::size_t>(PartitionFrames)), 0.0f);
+	FilterTime.assign(2 * static_cast<std::size_t>(PartitionFrames) * W, 0.0f);
 	Fading.assign(2 * static_cast<std::size_t>(PartitionFrames), 0.0f);
 	Newest = 0;
 	ActiveSet = 0;
@@ -64,81 +98,111 @@ bool FPartitionedConvolver::Prepare(int32 InNumInputs, int32 InPartitionFrames, 
 	return true;
 }
 
+float* FPartitionedConvolver::FilterSpectrum(int32 Set, int32 Ear, int32 Group, bool bImaginary)
+{
+	std::vector<float>& Spectra = bImaginary ? FilterIm[Set] : FilterRe[Set];
+	return Spectra.data() + (static_cast<std::size_t>(Ear) * NumGroups + Group) * NumPartitions * SlotStride;
+}
+
 void FPartitionedConvolver::LoadFilters(const FBinauralFilters& Filters, bool bCrossfade)
 {
+	const FConvolutionKernelTable& Kernels = GetConvolutionKernels();
 	const int32 Set = bCrossfade ? 1 - ActiveSet : ActiveSet;
+	const bool bShared = IsSymmetric(Filters);
 	const float Scale = 1.0f / static_cast<float>(2 * PartitionFrames);
-	for (int32 Ear = 0; Ear < 2; ++Ear)
+	for (int32 Ear = 0; Ear < (bShared ? 1 : 2); ++Ear)
 	{
-		for (int32 Input = 0; Input < NumInputs; ++Input)
+		for (int32 Group = 0; Group < NumGroups; ++Group)
 		{
-			const float* Taps = Filters.GetFilter(Ear, Input);
 			for (int32 Partition = 0; Partition < NumPartitions; ++Partition)
 			{
 				const int32 First = Partition * PartitionFrames;
 				const int32 Count = std::clamp(Filters.NumTaps - First, 0, PartitionFrames);
-				std::fill(Time.begin(), Time.end(), 0.0f);
-				for (int32 Tap = 0; Tap < Count; ++Tap)
+				std::fill(FilterTime.begin(), FilterTime.end(), 0.0f);
+				for (int32 Lane = 0; Lane < W && Group * W + Lane < NumInputs; ++Lane)
 				{
-					Time[Tap] = Taps[First + Tap] * Scale;
+					const int32 Channel = Group * W + Lane;
+					const float* Taps = Filters.GetFilter(Ear, Channel) + First;
+					const float* Mirror = Filters.GetFilter(1, Channel) + First;
+					const double Sign = MirrorSign(Channel);
+					for (int32 Tap = 0; Tap < Count; ++Tap)
+					{
+						// Shared: the mean of the left filter and the mirrored right one.
+						const double Value = bShared ? 0.5 * (static_cast<double>(Taps[Tap]) + Sign * Mirror[Tap]) : Taps[Tap];
+						FilterTime[static_cast<std::size_t>(Tap) * W + Lane] = static_cast<float>(Value) * Scale;
+					}
 				}
-				Fft.Forward(Time.data(), Bins.data());
-				const std::size_t Offset = ((static_cast<std::size_t>(Ear) * NumPartitions + Partition) * NumInputs + Input) * NumBins;
-				for (int32 Bin = 0; Bin < NumBins; ++Bin)
-				{
-					FilterRe[Set][Offset + Bin] = Bins[Bin].real();
-					FilterIm[Set][Offset + Bin] = Bins[Bin].imag();
-				}
+				const int64 Offset = Partition * SlotStride;
+				Kernels.ForwardLanes(2 * PartitionFrames, Cos.data(), Sin.data(), FilterTime.data(),
+					FilterSpectrum(Set, Ear, Group, false) + Offset, FilterSpectrum(Set, Ear, Group, true) + Offset,
+					Work.data());
 			}
 		}
 	}
+	bSymmetric[Set] = bShared;
 	bCrossfadePending = bCrossfade;
+}
+
+void FPartitionedConvolver::TakeFrames(const float* Frames, int32 FirstFrame, int32 NumFrames)
+{
+	for (int32 Group = 0; Group < NumGroups; ++Group)
+	{
+		const int32 NumLanes = std::min(W, NumInputs - Group * W);
+		float* Current = InputTime.data() + (static_cast<std::size_t>(Group) * 2 * PartitionFrames + PartitionFrames + FirstFrame) * W;
+		const float* Source = Frames + Group * W;
+		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+		{
+			std::memcpy(Current + static_cast<std::size_t>(Frame) * W, Source + static_cast<std::size_t>(Frame) * NumInputs,
+				sizeof(float) * NumLanes);
+		}
+	}
 }
 
 void FPartitionedConvolver::AccumulateSet(int32 Set, float* OutLeft, float* OutRight)
 {
-	std::fill(SumRe.begin(), SumRe.end(), 0.0f);
-	std::fill(SumIm.begin(), SumIm.end(), 0.0f);
-	for (int32 Partition = 0; Partition < NumPartitions; ++Partition)
+	const FConvolutionKernelTable& Kernels = GetConvolutionKernels();
+	std::fill(Sums.begin(), Sums.end(), 0.0f);
+	float* LeftRe = Sums.data();
+	float* LeftIm = LeftRe + NumBins;
+	float* RightRe = LeftIm + NumBins;
+	float* RightIm = RightRe + NumBins;
+	float* AccLeftRe = Accumulated.data();
+	float* AccLeftIm = AccLeftRe + SlotStride;
+	float* AccRightRe = AccLeftIm + SlotStride;
+	float* AccRightIm = AccRightRe + SlotStride;
+	const bool bShared = bSymmetric[Set];
+	for (int32 Group = 0; Group < NumGroups; ++Group)
 	{
-		const int32 Slot = (Newest - Partition + NumPartitions) % NumPartitions;
-		for (int32 Input = 0; Input < NumInputs; ++Input)
+		const std::size_t Spectra = static_cast<std::size_t>(Group) * NumPartitions * SlotStride;
+		Kernels.MultiplyAccumulateLanes(NumBins, NumPartitions, Newest, SlotStride, DelayLineRe.data() + Spectra,
+			DelayLineIm.data() + Spectra, FilterSpectrum(Set, 0, Group, false), FilterSpectrum(Set, 0, Group, true),
+			bShared ? nullptr : FilterSpectrum(Set, 1, Group, false), bShared ? nullptr : FilterSpectrum(Set, 1, Group, true),
+			AccLeftRe, AccLeftIm, AccRightRe, AccRightIm);
+		if (bShared)
 		{
-			const std::size_t Spectrum = (static_cast<std::size_t>(Input) * NumPartitions + Slot) * NumBins;
-			const std::size_t Left = (static_cast<std::size_t>(Partition) * NumInputs + Input) * NumBins;
-			const std::size_t Right = Left + static_cast<std::size_t>(NumPartitions) * NumInputs * NumBins;
-			MultiplyAccumulate(&DelayLineRe[Spectrum], &DelayLineIm[Spectrum], &FilterRe[Set][Left], &FilterIm[Set][Left],
-				&FilterRe[Set][Right], &FilterIm[Set][Right], &SumRe[0], &SumIm[0], &SumRe[NumBins], &SumIm[NumBins],
-				NumBins);
+			Kernels.SumLanes(NumBins, AccLeftRe, AccLeftIm, Signs.data() + Group * W, LeftRe, LeftIm, RightRe, RightIm);
+		}
+		else
+		{
+			Kernels.SumLanes(NumBins, AccLeftRe, AccLeftIm, nullptr, LeftRe, LeftIm, nullptr, nullptr);
+			Kernels.SumLanes(NumBins, AccRightRe, AccRightIm, nullptr, RightRe, RightIm, nullptr, nullptr);
 		}
 	}
-	float* Outputs[2] = {OutLeft, OutRight};
-	for (int32 Ear = 0; Ear < 2; ++Ear)
-	{
-		for (int32 Bin = 0; Bin < NumBins; ++Bin)
-		{
-			Bins[Bin] = {SumRe[Ear * NumBins + Bin], SumIm[Ear * NumBins + Bin]};
-		}
-		Fft.Inverse(Bins.data(), Time.data());
-		// Overlap-save: the first half holds the circular wrap, the second the output.
-		std::memcpy(Outputs[Ear], Time.data() + PartitionFrames, sizeof(float) * PartitionFrames);
-	}
+	Kernels.InverseStereo(2 * PartitionFrames, Cos.data(), Sin.data(), LeftRe, LeftIm, RightRe, RightIm, OutLeft, OutRight,
+		Work.data());
 }
 
 void FPartitionedConvolver::Process(float* OutLeft, float* OutRight)
 {
+	const FConvolutionKernelTable& Kernels = GetConvolutionKernels();
 	Newest = (Newest + 1) % NumPartitions;
-	for (int32 Input = 0; Input < NumInputs; ++Input)
+	for (int32 Group = 0; Group < NumGroups; ++Group)
 	{
-		float* History = InputTime.data() + static_cast<std::size_t>(Input) * 2 * PartitionFrames;
-		Fft.Forward(History, Bins.data());
-		const std::size_t Spectrum = (static_cast<std::size_t>(Input) * NumPartitions + Newest) * NumBins;
-		for (int32 Bin = 0; Bin < NumBins; ++Bin)
-		{
-			DelayLineRe[Spectrum + Bin] = Bins[Bin].real();
-			DelayLineIm[Spectrum + Bin] = Bins[Bin].imag();
-		}
-		std::memcpy(History, History + PartitionFrames, sizeof(float) * PartitionFrames);
+		float* History = InputTime.data() + static_cast<std::size_t>(Group) * 2 * PartitionFrames * W;
+		const std::size_t Spectrum = (static_cast<std::size_t>(Group) * NumPartitions + Newest) * SlotStride;
+		Kernels.ForwardLanes(2 * PartitionFrames, Cos.data(), Sin.data(), History, DelayLineRe.data() + Spectrum,
+			DelayLineIm.data() + Spectrum, Work.data());
+		std::memcpy(History, History + static_cast<std::size_t>(PartitionFrames) * W, sizeof(float) * PartitionFrames * W);
 	}
 
 	if (!bCrossfadePending)

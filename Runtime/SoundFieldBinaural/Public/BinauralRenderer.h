@@ -21,8 +21,10 @@ public:
 	FBinauralRenderer(const FBinauralRenderer&) = delete;
 	FBinauralRenderer& operator=(const FBinauralRenderer&) = delete;
 
-	// Sets the renderer up for Filters, convolving in partitions of PartitionFrames (even, 16 to
-	// 8192; the block size of the stream is a good choice). On failure (empty or malformed
+	// Sets the renderer up for Filters, convolving in partitions of the largest power of two not
+	// above PartitionFrames (which must be even, 16 to 8192; the block size of the stream is a
+	// good choice: the partition is then the latency, and a partition as long as the block costs
+	// least). Filters of a symmetric HRTF set share the ears' sums (docs/Binaural.md). On failure (empty or malformed
 	// filters, a tap that is not finite, a partition outside that range) the renderer is left
 	// unprepared, OutError says why and false is returned. Allocates.
 	bool Prepare(const FBinauralFilters& Filters, int32 PartitionFrames, std::string& OutError);
