@@ -10,6 +10,7 @@
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
 #include "OptionValues.h"
+#include "PlayCommand.h"
 #include "ProgramError.h"
 #include "TemporaryFiles.h"
 
@@ -517,6 +518,47 @@ namespace
 			}};
 	}
 
+	// play: live through a JACK server, the head tracked over OSC.
+	FCommand AddPlayCommand(CLI::App& App)
+	{
+		struct FState
+		{
+			FPlayOptions Options;
+			FDecoderArguments Decoder;
+			int32 DiskPauseMilliseconds = 0;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("play", "Ambisonics live through a JACK server, head-tracked over OSC");
+		Command->add_option("IN", State->Options.Input, "Input ambisonics file")->required();
+		Command->add_option("--layout", State->Options.Layout,
+				"Output: a named layout, a layout file, or binaural (headphones)")
+			->required();
+		Command->add_option("--order", State->Options.Order, "Order to play (default: the file's)")->check(WholeNumber(1, 5));
+		AddInputFormat(*Command, State->Options.InputFormat);
+		State->Decoder.Add(*Command);
+		Command->add_option("--sofa", State->Options.Sofa, "HRTFs for binaural: a SOFA file")->capture_default_str();
+		Command->add_option("--osc-port", State->Options.OscPort, "UDP port on 127.0.0.1 for head-tracker OSC; 0: none")
+			->check(WholeNumber(0, 65535))
+			->capture_default_str();
+		Command->add_option("--connect", State->Options.Connect,
+				"auto (the system's playback ports in order), none, or one JACK port per output channel")
+			->capture_default_str();
+		Command->add_option("--duration", State->Options.Duration, "Seconds to play (default: until the file ends)")
+			->check(FiniteNumber)
+			->check(CLI::PositiveNumber);
+		Command->add_flag("--loop", State->Options.bLoop, "Play the file again and again (until --duration or Ctrl-C)");
+		Command->add_option("--stats", State->Options.Stats, "JSON file for the summary");
+		Command->add_flag("-q,--quiet", State->Options.bQuiet, "No status line");
+		// A slow disk, for the tests of the ring's underruns; not in the help.
+		Command->add_option("--disk-pause-ms", State->DiskPauseMilliseconds)->check(WholeNumber(0, 10000))->group("");
+		return {Command,
+			[State] {
+				State->Options.Decoder = State->Decoder.Choice();
+				State->Options.DiskPause = std::chrono::milliseconds(State->DiskPauseMilliseconds);
+				RunPlay(State->Options);
+			}};
+	}
+
 	// Every subcommand, in the order the help lists them. bForce collects --force.
 	std::vector<FCommand> AddCommands(CLI::App& App, bool& bForce)
 	{
@@ -532,6 +574,7 @@ namespace
 		Commands.push_back(AddLayoutsCommand(App));
 		Commands.push_back(AddBinauralCommand(App));
 		Commands.push_back(AddBinauralQualityCommand(App));
+		Commands.push_back(AddPlayCommand(App));
 		return Commands;
 	}
 

@@ -7,14 +7,14 @@
 namespace
 {
 	constexpr int32 PartitionFrames = 256;
-
-	Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener)
-	{
-		return Vy::Math::TQuat<double>(-Listener.X, -Listener.Y, -Listener.Z, Listener.W);
-	}
 }
 
-FBinauralStage::FBinauralStage(const FBinauralStageOptions& Options, int32 SampleRate)
+Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener)
+{
+	return Vy::Math::TQuat<double>(-Listener.X, -Listener.Y, -Listener.Z, Listener.W);
+}
+
+void PrepareBinauralRenderer(const FBinauralStageOptions& Options, int32 SampleRate, FBinauralRenderer& Renderer)
 {
 	FHrtfSet Set;
 	std::string Error;
@@ -30,6 +30,11 @@ FBinauralStage::FBinauralStage(const FBinauralStageOptions& Options, int32 Sampl
 	{
 		throw FProgramError(Error);
 	}
+}
+
+FBinauralStage::FBinauralStage(const FBinauralStageOptions& Options, int32 SampleRate)
+{
+	PrepareBinauralRenderer(Options, SampleRate, Renderer);
 	FramesToDrop = Renderer.GetLatencyFrames();
 }
 

@@ -15,6 +15,15 @@ struct FBinauralStageOptions
 	EBinauralDesign Design = EBinauralDesign::MagnitudeLeastSquares;
 };
 
+// Loads the HRTFs of Options at SampleRate, designs the filters and prepares Renderer with them
+// in the partitions every binaural render uses (throws FProgramError with the library's one
+// line when a step fails). Allocates.
+void PrepareBinauralRenderer(const FBinauralStageOptions& Options, int32 SampleRate, FBinauralRenderer& Renderer);
+
+// The head orientation, in the renderer's sense, of a listener at Listener as the module's
+// decoders take it: its inverse (see FBinauralStage::SetStartingListener). Any thread.
+Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener);
+
 // Loads the HRTFs at SampleRate and designs the filters in the constructor (throws
 // FProgramError with the library's one line when either fails). Real-time after the first
 // block of the largest size: no allocation, no lock. One thread.

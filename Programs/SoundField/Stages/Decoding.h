@@ -40,6 +40,7 @@ public:
 
 	int32 GetNumSpeakers() const { return Positions.Num(); }
 	EDecodePath GetPath() const { return Path; }
+	bool IsDesigned() const { return Designed != nullptr; }
 
 	// Decodes Packet (its rotation combined with the listener's on the virtual path) for a
 	// listener at Rotation; OutSpeakers gets the packet's frames with one channel per speaker.
