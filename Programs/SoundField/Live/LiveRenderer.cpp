@@ -132,6 +132,7 @@ void FLiveRenderer::PlaySpeakers(int32 NumFrames, float* const* Outputs)
 	Decoder->Decode(Packet, Listener, Speakers);
 	Decoder->Decode(Packet, Target, TurnedSpeakers);
 	Listener = Target;
+	// Weighted so that the last frame, at a share of 1, is the new orientation's to the bit.
 	const float* From = Speakers.GetData();
 	const float* To = TurnedSpeakers.GetData();
 	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
@@ -140,7 +141,7 @@ void FLiveRenderer::PlaySpeakers(int32 NumFrames, float* const* Outputs)
 		for (int32 Channel = 0; Channel < NumSpeakers; ++Channel)
 		{
 			const int32 Sample = Frame * NumSpeakers + Channel;
-			Outputs[Channel][Frame] = From[Sample] + (To[Sample] - From[Sample]) * Share;
+			Outputs[Channel][Frame] = From[Sample] * (1.0f - Share) + To[Sample] * Share;
 		}
 	}
 }

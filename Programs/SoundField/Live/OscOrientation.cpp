@@ -69,7 +69,8 @@ namespace
 			{
 				return Result;
 			}
-			Result.Orientation = Length == 1.0
+			// Within a millionth it goes as sent (the rotators take 1e-4); beyond, normalised.
+			Result.Orientation = std::fabs(Length - 1.0) <= 1e-6
 				? FQuat(Values[1], Values[2], Values[3], Values[0])
 				: FQuat(Values[1] / Length, Values[2] / Length, Values[3] / Length, Values[0] / Length);
 		}

@@ -5,7 +5,8 @@
 // roll turns about the forward axis, composed as Rz(yaw) · Ry(−pitch) · Rx(roll) in the AmbiX
 // axes (x ahead, y left, z up).
 //   /ypr yaw pitch roll       degrees, that convention; yaw −360…360, pitch −90…90, roll −180…180
-//   /quaternion w x y z       that quaternion itself, of unit length within 1 % (normalised)
+//   /quaternion w x y z       that quaternion itself, of unit length within 1 % (normalised
+//                             when it is off by more than 1e-6)
 //   /adm/lis/ypr yaw pitch roll   ADM-OSC's listener orientation, degrees in ADM's sense
 //                             (ITU-R BS.2076: azimuths grow anticlockwise, so its yaw turns left):
 //                             yaw −180…180, pitch −90…90, roll −180…180

@@ -210,6 +210,8 @@ void RunPlay(const FPlayOptions& Options)
 			std::fprintf(stderr, "\r%s\033[K", Line.c_str());
 		}
 	}
+	// Stopped first, so that the summary counts every period that was heard.
+	Client.Deactivate();
 	const FPlayReport Report = MakeReport(Options, Client, *Renderer, Load, Osc.get(), InputFrames, Elapsed());
 	if (bStatus)
 	{

@@ -1,0 +1,58 @@
+#include "OrientationHandoff.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+	using FQuat = Vy::Math::TQuat<double>;
+
+	TEST(OrientationHandoff, GivesTheLatestOnceAndNothingBeforeAPublish)
+	{
+		FOrientationHandoff Handoff;
+		FQuat Taken(9, 9, 9, 9);
+		EXPECT_FALSE(Handoff.Take(Taken));
+		EXPECT_EQ(Taken, FQuat(9, 9, 9, 9));
+		Handoff.Publish(FQuat(1, 0, 0, 0));
+		Handoff.Publish(FQuat(0, 1, 0, 0));
+		EXPECT_TRUE(Handoff.Take(Taken));
+		EXPECT_EQ(Taken, FQuat(0, 1, 0, 0));
+		EXPECT_FALSE(Handoff.Take(Taken));
+		Handoff.Publish(FQuat(0, 0, 1, 0));
+		EXPECT_TRUE(Handoff.Take(Taken));
+		EXPECT_EQ(Taken, FQuat(0, 0, 1, 0));
+	}
+
+	// A writer publishes (k, k, k, k) for k = 1 … N while a reader takes: every orientation
+	// taken is whole (never parts of two), never older than the one before, and the last is N.
+	TEST(OrientationHandoff, NeverTearsOrGoesBackBetweenTwoThreads)
+	{
+		constexpr int NumPublished = 100000;
+		FOrientationHandoff Handoff;
+		std::thread Writer([&Handoff] {
+			for (int Index = 1; Index <= NumPublished; ++Index)
+			{
+				const double Value = Index;
+				Handoff.Publish(FQuat(Value, Value, Value, Value));
+			}
+		});
+		double Last = 0.0;
+		bool bWhole = true;
+		bool bForward = true;
+		while (Last < NumPublished)
+		{
+			FQuat Taken;
+			if (Handoff.Take(Taken))
+			{
+				bWhole = bWhole && Taken.X == Taken.Y && Taken.Y == Taken.Z && Taken.Z == Taken.W;
+				bForward = bForward && Taken.W > Last;
+				Last = Taken.W;
+			}
+		}
+		Writer.join();
+		EXPECT_TRUE(bWhole);
+		EXPECT_TRUE(bForward);
+		EXPECT_EQ(Last, NumPublished);
+	}
+}
