@@ -12,6 +12,7 @@ program=(
   libsndfile1-dev libcli11-dev libcairo2-dev libspatialaudio-dev
   libmysofa-dev libeigen3-dev libkissfft-dev libqhull-dev
   nlohmann-json3-dev libebur128-dev libambix-dev
+  jackd2 libjack-jackd2-dev liblo-dev
 )
 # ambdec for its decoder presets, read by the tests as data (the program itself is never run).
 tests=(libgtest-dev libgmock-dev sox libambix-utils valgrind binutils ambdec)
@@ -45,5 +46,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
   $sudo_cmd apt-get update -qq
+  # jackd2 asks whether to allow real-time priority for its users: no question, the answer no
+  # (the tests' servers run on the dummy back-end).
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo_cmd debconf-set-selections
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
