@@ -11,6 +11,7 @@
 #include "PlayReport.h"
 #include "Progress.h"
 #include "ProgramError.h"
+#include "NamedLayouts.h"
 #include "SpeakerLayouts.h"
 #include "TemporaryFiles.h"
 

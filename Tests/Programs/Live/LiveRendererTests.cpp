@@ -3,6 +3,7 @@
 #include "LiveRenderer.h"
 
 #include "HostEngine.h"
+#include "NamedLayouts.h"
 #include "Orientation.h"
 #include "RandomSamples.h"
 
