@@ -161,11 +161,35 @@ namespace
 		std::string Method;
 		std::string Weighting;
 		std::string Normalisation;
+		bool bDualBand = false;
+		std::optional<double> CrossoverHz;
+		std::vector<double> Distances;
+		bool bNearField = false;
 
 		void Add(CLI::App& Command)
 		{
-			Command.add_option("--decoder", Method, "A decoder designed for the layout: sampling, allrad or epad")
-				->check(CLI::IsMember(GetDecoderMethodNames()));
+			Command
+				.add_option("--decoder", Method,
+					"A decoder designed for the layout: sampling, allrad or epad; or an AmbDec preset (FILE.ambdec) "
+					"whose own matrices decode, one band or two")
+				->check(CLI::Validator(
+					[](std::string& Value) {
+						return IsPresetFileName(Value) || CLI::IsMember(GetDecoderMethodNames())(Value).empty()
+							? std::string()
+							: "'" + Value + "' is neither sampling, allrad, epad nor a .ambdec file";
+					},
+					"METHOD|FILE.ambdec"));
+			Command.add_flag("--dual-band", bDualBand,
+				"Two bands: basic weights (the velocity vector) below the crossover, the weighting (max-re) above");
+			Command.add_option("--crossover", CrossoverHz,
+					"Crossover of the two bands in Hz (default 400, or the preset's own), 20 to 20000")
+				->check(CLI::Range(20.0, 20000.0));
+			Command.add_option("--distances", Distances,
+				"Each speaker's distance in metres, in layout order (default: the layout file's, else 1): nearer "
+				"speakers are delayed and lowered to sound at the farthest one's distance")
+				->delimiter(',');
+			Command.add_flag("--near-field", bNearField,
+				"Near-field compensation for speakers at the farthest speaker's distance (direct path)");
 			Command.add_option("--weighting", Weighting,
 					"Weights per order of the designed decoder: max-re (default), in-phase, basic, or module (the "
 					"module's own rows; alone it means --decoder sampling)")
@@ -175,7 +199,19 @@ namespace
 				->check(CLI::IsMember(GetGainNormalisationNames()));
 		}
 
-		FDecoderChoice Choice() const { return MakeDecoderChoice(Method, Weighting, Normalisation); }
+		FDecoderChoice Choice() const
+		{
+			FDecoderChoice Result = MakeDecoderChoice(Method, Weighting, Normalisation);
+			Result.bDualBand = bDualBand;
+			Result.CrossoverHz = CrossoverHz;
+			Result.Distances = Distances;
+			Result.bNearField = bNearField;
+			if (CrossoverHz && !bDualBand && Result.PresetFile.empty())
+			{
+				throw FProgramError("--crossover splits two bands: add --dual-band or a two-band --decoder FILE.ambdec");
+			}
+			return Result;
+		}
 	};
 
 	// What decode and render share: --path, the designed decoder's options and the listener's
@@ -306,7 +342,8 @@ namespace
 		const auto State = std::make_shared<FState>();
 		CLI::App* Command = App.add_subcommand("decode", "Ambisonics (order from the channel count) to speakers");
 		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
-		Command->add_option("--layout", State->Options.Layout, "Output speakers: a named layout or a layout file")->required();
+		Command->add_option("--layout", State->Options.Layout,
+			"Output speakers: a named layout or a layout file (default with --decoder FILE.ambdec: that file's)");
 		AddInputFormat(*Command, State->Options.InputFormat);
 		AddLfeChannel(*Command, State->Options.LfeChannel);
 		State->Choice.Add(*Command);

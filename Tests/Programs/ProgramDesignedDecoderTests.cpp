@@ -97,7 +97,8 @@ namespace
 		{
 			NumRows += Line.rfind("| sampling |", 0) == 0 || Line.rfind("| allrad |", 0) == 0 || Line.rfind("| epad |", 0) == 0;
 		}
-		EXPECT_EQ(NumRows, 10) << Table;
+		// Ten single-band rows and one dual-band row per method.
+		EXPECT_EQ(NumRows, 13) << Table;
 		// Eleven speakers for 16 channels: EPAD truncated to the layout's rank.
 		EXPECT_NE(Table.find("| epad | max-re | 0.8"), std::string::npos) << Table;
 		EXPECT_NE(RunOk({"compare-decoders", "--layout", "7.1", "--order", "1"}).find("horizon"), std::string::npos);

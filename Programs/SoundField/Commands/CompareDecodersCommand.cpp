@@ -2,7 +2,9 @@
 #include "Commands.h"
 
 #include "DecoderMetrics.h"
+#include "DualBandDecoder.h"
 #include "NamedLayouts.h"
+#include "ProgramError.h"
 
 #include <cstdio>
 
@@ -39,6 +41,65 @@ namespace
 		}
 		return false;
 	}
+
+	void PrintRow(const std::string& Decoder, const std::string& Weighting, const FDecoderMetrics& High,
+		const FDecoderMetrics& Low)
+	{
+		std::printf("| %s | %s | %.3f | %.3f | %.1f° | %.1f° | %.1f° | %.3f | %.1f |\n", Decoder.c_str(), Weighting.c_str(),
+			High.EnergyVectorLength.Mean, High.EnergyVectorLength.Minimum, High.EnergyVectorError.Mean,
+			High.EnergyVectorError.Percentile95, High.EnergyVectorError.Maximum, Low.VelocityVectorLength.Mean,
+			High.LoudnessSpreadDb);
+	}
+
+	// Two bands judged as they sound: the energy vector and loudness of the high band, the
+	// velocity vector of the low band.
+	void PrintDualBandRows(const std::vector<FDesignSpeaker>& Speakers, int32 Order, EMetricRegion Region)
+	{
+		for (const EDecoderMethod Method : {EDecoderMethod::Sampling, EDecoderMethod::AllRad, EDecoderMethod::Epad})
+		{
+			const FDualBandDesign Design =
+				DesignDualBandDecoder({Method, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order}, Speakers);
+			const std::string Weighting = "dual band: basic < 400 Hz < max-re";
+			if (!Design.IsValid())
+			{
+				std::printf("| %s | %s | — (%s) | | | | | | |\n", GetDecoderMethodName(Method), Weighting.c_str(),
+					Design.Error.c_str());
+				continue;
+			}
+			PrintRow(GetDecoderMethodName(Method), Weighting, MeasureDecoder(Design.High, Speakers, Region),
+				MeasureDecoder(Design.Low, Speakers, Region));
+		}
+	}
+
+	// An AmbDec layout's own matrices: each band, and the two as they sound.
+	void PrintPresetRows(const FSpeakerLayout& Layout, const std::vector<FDesignSpeaker>& Speakers, int32 Order,
+		EMetricRegion Region)
+	{
+		FDecoderChoice Choice;
+		Choice.PresetFile = Layout.Name;
+		FRoomDesign Room;
+		try
+		{
+			Room = DesignRoomDecoder(Choice, Layout, Order);
+		}
+		catch (const FProgramError& Error)
+		{
+			std::printf("| preset | — (%s) | | | | | | | |\n", Error.what());
+			return;
+		}
+		if (Room.Bands.size() == 1)
+		{
+			const FDecoderMetrics Metrics = MeasureDecoder(Room.Bands[0], Speakers, Region);
+			PrintRow("preset", "its one band", Metrics, Metrics);
+			return;
+		}
+		const FDecoderMetrics Low = MeasureDecoder(Room.Bands[0], Speakers, Region);
+		const FDecoderMetrics High = MeasureDecoder(Room.Bands[1], Speakers, Region);
+		const std::string Hertz = std::to_string(static_cast<int32>(Room.CrossoverHz));
+		PrintRow("preset", "its low band, < " + Hertz + " Hz", Low, Low);
+		PrintRow("preset", "its high band, > " + Hertz + " Hz", High, High);
+		PrintRow("preset", "its dual band", High, Low);
+	}
 }
 
 void RunCompareDecoders(const FCompareDecodersOptions& Options)
@@ -70,5 +131,10 @@ void RunCompareDecoders(const FCompareDecodersOptions& Options)
 			Metrics.EnergyVectorLength.Mean, Metrics.EnergyVectorLength.Minimum, Metrics.EnergyVectorError.Mean,
 			Metrics.EnergyVectorError.Percentile95, Metrics.EnergyVectorError.Maximum, Metrics.VelocityVectorLength.Mean,
 			Metrics.LoudnessSpreadDb);
+	}
+	PrintDualBandRows(Speakers, Options.Order, Region);
+	if (IsPresetFileName(Layout.Name))
+	{
+		PrintPresetRows(Layout, Speakers, Options.Order, Region);
 	}
 }

@@ -277,9 +277,14 @@ void RunDecode(const FDecodeOptions& Options)
 		FAudioFileReader Reader(Options.Input);
 		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
 		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
-		const FSpeakerLayout Layout = ResolveLayout(Options.Layout, Options.LfeChannel);
+		if (Options.Layout.empty() && Options.Decoder.PresetFile.empty())
+		{
+			throw FProgramError("decode needs --layout (or --decoder FILE.ambdec, whose speakers it then takes)");
+		}
+		const FSpeakerLayout Layout =
+			ResolveLayout(Options.Layout.empty() ? Options.Decoder.PresetFile : Options.Layout, Options.LfeChannel);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
-		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order);
+		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order, Reader.GetSampleRate());
 		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass, Options.bLoudness);
 		if (!Pass.bMeasuring)
 		{
@@ -383,7 +388,7 @@ void RunRender(const FRenderOptions& Options)
 		const FSpeakerLayout OutputLayout = ResolveLayout(bHeadphones ? "stereo" : Options.Layout, bHeadphones ? 0 : Options.LfeChannel);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
-		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order);
+		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order, Reader.GetSampleRate());
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
 		std::unique_ptr<FBinauralStage> Headphones;
 		if (bHeadphones)

@@ -215,9 +215,11 @@ namespace
 			11.0);
 	}
 
-	// A chart of Values against azimuth, 0 to 360, with the value axis from 0 to Top.
+	// A chart of Values against azimuth, 0 to 360, with the value axis from 0 to Top; with
+	// LowValues, a second curve (a decoder's low band) in orange.
 	void DrawChart(cairo_t* Cr, const FDecoderResponse& Response, const std::vector<double>& Values, double Top,
-		const std::string& Label, double Left, double Upper, double ChartWidth, double ChartHeight)
+		const std::string& Label, double Left, double Upper, double ChartWidth, double ChartHeight,
+		const std::vector<double>* LowValues)
 	{
 		cairo_set_line_width(Cr, 1.0);
 		cairo_set_source_rgb(Cr, 0.85, 0.85, 0.85);
@@ -247,32 +249,40 @@ namespace
 		DrawText(Cr, Left, Upper - 8.0, Label, 12.0);
 
 		cairo_set_line_width(Cr, 2.0);
-		cairo_set_source_rgb(Cr, 0.12, 0.47, 0.71);
-		bool bDrawing = false;
-		for (std::size_t Index = 0; Index < Values.size(); ++Index)
+		const auto DrawCurve = [&](const std::vector<double>& Curve) {
+			bool bDrawing = false;
+			for (std::size_t Index = 0; Index < Curve.size(); ++Index)
+			{
+				if (std::isnan(Curve[Index]))
+				{
+					bDrawing = false;
+					continue;
+				}
+				const double X = Left + ChartWidth * Response.Azimuths[Index] / 360.0;
+				const double Y = Upper + ChartHeight * (1.0 - std::clamp(Curve[Index] / Top, 0.0, 1.0));
+				if (bDrawing)
+				{
+					cairo_line_to(Cr, X, Y);
+				}
+				else
+				{
+					cairo_move_to(Cr, X, Y);
+				}
+				bDrawing = true;
+			}
+			cairo_stroke(Cr);
+		};
+		if (LowValues != nullptr)
 		{
-			if (std::isnan(Values[Index]))
-			{
-				bDrawing = false;
-				continue;
-			}
-			const double X = Left + ChartWidth * Response.Azimuths[Index] / 360.0;
-			const double Y = Upper + ChartHeight * (1.0 - std::clamp(Values[Index] / Top, 0.0, 1.0));
-			if (bDrawing)
-			{
-				cairo_line_to(Cr, X, Y);
-			}
-			else
-			{
-				cairo_move_to(Cr, X, Y);
-			}
-			bDrawing = true;
+			cairo_set_source_rgb(Cr, 0.96, 0.5, 0.1);
+			DrawCurve(*LowValues);
 		}
-		cairo_stroke(Cr);
+		cairo_set_source_rgb(Cr, 0.12, 0.47, 0.71);
+		DrawCurve(Values);
 	}
 
 	void DrawPicture(cairo_t* Cr, const FDecoderResponse& Response, const FSphereResponse* Sphere,
-		const FSpeakerLayout& Layout, const std::string& Title)
+		const FSpeakerLayout& Layout, const std::string& Title, const FDecoderResponse* LowBand)
 	{
 		cairo_set_source_rgb(Cr, 1.0, 1.0, 1.0);
 		cairo_paint(Cr);
@@ -283,14 +293,23 @@ namespace
 		DrawPolarPlot(Cr, Response, Layout);
 
 		double MaxError = 0.0;
-		for (const double Error : Response.DirectionError)
+		for (const FDecoderResponse* Band : {&Response, LowBand})
 		{
-			MaxError = std::isnan(Error) ? MaxError : std::max(MaxError, Error);
+			for (const double Error : Band != nullptr ? Band->DirectionError : std::vector<double>())
+			{
+				MaxError = std::isnan(Error) ? MaxError : std::max(MaxError, Error);
+			}
 		}
 		const double ErrorTop = std::max(20.0, std::ceil(MaxError / 20.0) * 20.0);
-		DrawChart(Cr, Response, Response.EnergyVectorLength, 1.0, "energy vector length", 730.0, 80.0, 440.0, 210.0);
+		DrawChart(Cr, Response, Response.EnergyVectorLength, 1.0, "energy vector length", 730.0, 80.0, 440.0, 210.0,
+			LowBand != nullptr ? &LowBand->EnergyVectorLength : nullptr);
 		DrawChart(Cr, Response, Response.DirectionError, ErrorTop, "energy vector direction error (degrees)", 730.0,
-			370.0, 440.0, 210.0);
+			370.0, 440.0, 210.0, LowBand != nullptr ? &LowBand->DirectionError : nullptr);
+		if (LowBand != nullptr)
+		{
+			cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
+			DrawText(Cr, 730.0, 52.0, "blue: high band (the gains at left), orange: low band", 11.0);
+		}
 		cairo_set_source_rgb(Cr, 0.35, 0.35, 0.35);
 		DrawText(Cr, 890.0, 620.0, "source azimuth (degrees)", 11.0);
 		cairo_set_source_rgb(Cr, 0.1, 0.1, 0.1);
@@ -351,8 +370,8 @@ void WritePicture(const std::string& Path, double PictureWidth, double PictureHe
 }
 
 void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
-	const std::string& Title, const std::string& Path)
+	const std::string& Title, const std::string& Path, const FDecoderResponse* LowBand)
 {
 	const double PictureHeight = Height + (Sphere != nullptr ? SpherePanelHeight : 0.0);
-	WritePicture(Path, Width, PictureHeight, [&](cairo_t* Cr) { DrawPicture(Cr, Response, Sphere, Layout, Title); });
+	WritePicture(Path, Width, PictureHeight, [&](cairo_t* Cr) { DrawPicture(Cr, Response, Sphere, Layout, Title, LowBand); });
 }

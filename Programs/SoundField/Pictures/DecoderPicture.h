@@ -11,10 +11,11 @@
 #include <string>
 
 // Writes the picture to Path, a PNG or an SVG file by its extension (".png" or ".svg"), through
-// a temporary file renamed at the end; with Sphere, the picture has the sphere panel too.
-// Throws FProgramError for another extension or a failed write. Not real-time.
+// a temporary file renamed at the end; with Sphere, the picture has the sphere panel too; with
+// LowBand (a two-band decoder, Response its high band), the charts show the low band's curves
+// beside. Throws FProgramError for another extension or a failed write. Not real-time.
 void DrawDecoderPicture(const FDecoderResponse& Response, const FSphereResponse* Sphere, const FSpeakerLayout& Layout,
-	const std::string& Title, const std::string& Path);
+	const std::string& Title, const std::string& Path, const FDecoderResponse* LowBand = nullptr);
 
 // Whether Path names a picture DrawDecoderPicture can write.
 bool IsPicturePath(const std::string& Path);

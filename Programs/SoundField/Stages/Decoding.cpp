@@ -2,6 +2,9 @@
 
 #include "ProgramError.h"
 
+#include <algorithm>
+#include <limits>
+
 const char* GetDecodePathName(EDecodePath Path)
 {
 	return Path == EDecodePath::Direct ? "direct" : "virtual-7.1";
@@ -33,20 +36,99 @@ FDecodeStage::FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPat
 	OutputPositions.ChannelPositions = &Positions;
 }
 
-FDecodeStage::FDecodeStage(
-	const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice, int32 Order)
+namespace
+{
+	// The speakers' distances: the choice's, else the layout's radii.
+	std::vector<double> SpeakerDistances(const FDecoderChoice& Choice, const FSpeakerLayout& Layout)
+	{
+		if (!Choice.Distances.empty())
+		{
+			if (static_cast<int32>(Choice.Distances.size()) != Layout.Speakers.Num())
+			{
+				throw FProgramError("--distances gives " + std::to_string(Choice.Distances.size()) + " distances; layout "
+					+ Layout.Name + " has " + std::to_string(Layout.Speakers.Num()) + " speakers");
+			}
+			return Choice.Distances;
+		}
+		std::vector<double> Distances;
+		for (const FSpeakerPositionInfo& Speaker : Layout.Speakers)
+		{
+			Distances.push_back(Speaker.Radius);
+		}
+		return Distances;
+	}
+}
+
+FDecodeStage::FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice,
+	int32 Order, double SampleRate)
 	: FDecodeStage(OutputLayout, InPath)
 {
-	if (!Choice.IsDesigned())
+	if (Choice.Band != EDecoderBand::Both)
 	{
+		if (Choice.IsDesigned())
+		{
+			const FRoomDesign Room = DesignRoomDecoder(Choice, OutputLayout, Order);
+			Designed = std::make_unique<FDesignedDecoder>(
+				Room.Bands[Choice.Band == EDecoderBand::Low || Room.Bands.size() == 1 ? 0 : 1]);
+		}
 		return;
 	}
-	if (Path != EDecodePath::Direct)
+	if (Path != EDecodePath::Direct && (Choice.IsDesigned() || Choice.bNearField))
 	{
-		throw FProgramError("a designed decoder (--decoder, --weighting) decodes on the direct path, not on "
-			+ std::string(GetDecodePathName(Path)));
+		throw FProgramError(std::string("a designed decoder (--decoder, --weighting, --dual-band) and --near-field decode on "
+										"the direct path, not on ")
+			+ GetDecodePathName(Path));
 	}
-	Designed = std::make_unique<FDesignedDecoder>(DesignForLayout(Choice, OutputLayout, Order));
+	FRoomDesign Room;
+	Room.bDelayCompensation = Room.bLevelCompensation = true;
+	if (Choice.IsDesigned())
+	{
+		Room = DesignRoomDecoder(Choice, OutputLayout, Order);
+		if (Room.Bands.size() == 1)
+		{
+			Designed = std::make_unique<FDesignedDecoder>(Room.Bands[0]);
+		}
+		else
+		{
+			const FDualBandDesign Bands = MakeDualBandDesign(Room.Bands[0], Room.Bands[1], Room.CrossoverHz);
+			if (!Bands.IsValid() || !IsUsableCrossover(Room.CrossoverHz, SampleRate))
+			{
+				throw FProgramError("cannot split " + Room.Description + " at " + std::to_string(Room.CrossoverHz)
+					+ " Hz for " + std::to_string(static_cast<int32>(SampleRate)) + " Hz audio"
+					+ (Bands.IsValid() ? std::string() : ": " + Bands.Error));
+			}
+			DualBand = std::make_unique<FDualBandDecoder>(Bands, SampleRate);
+		}
+	}
+	const std::vector<double> Distances = SpeakerDistances(Choice, OutputLayout);
+	FSpeakerAlignment Alignment = AlignSpeakerDistances(Distances, SampleRate);
+	if (!Alignment.IsValid())
+	{
+		throw FProgramError("layout " + OutputLayout.Name + ": " + Alignment.Error);
+	}
+	if (!Room.bDelayCompensation)
+	{
+		std::fill(Alignment.DelayFrames.begin(), Alignment.DelayFrames.end(), 0);
+	}
+	if (!Room.bLevelCompensation)
+	{
+		std::fill(Alignment.Gains.begin(), Alignment.Gains.end(), 1.0f);
+	}
+	const bool bAligned = std::any_of(Alignment.DelayFrames.begin(), Alignment.DelayFrames.end(), [](int32 Delay) { return Delay != 0; })
+		|| std::any_of(Alignment.Gains.begin(), Alignment.Gains.end(), [](float Gain) { return Gain != 1.0f; });
+	if (bAligned)
+	{
+		Delays = std::make_unique<FSpeakerDelays>(Alignment);
+	}
+	if (Choice.bNearField)
+	{
+		NearField = std::make_unique<SoundFieldRendering::FAmbisonicsNearFieldFilter>();
+		const double Radius = *std::max_element(Distances.begin(), Distances.end());
+		if (!NearField->Set(Order, std::numeric_limits<double>::infinity(), Radius, SampleRate))
+		{
+			throw FProgramError("cannot compensate the near field of speakers at " + std::to_string(Radius) + " m");
+		}
+	}
 }
 
 void FDecodeStage::Decode(const FAmbisonicsSoundfieldBuffer& Packet, const Vy::Math::TQuat<double>& Rotation,
@@ -62,21 +144,35 @@ void FDecodeStage::Decode(const FAmbisonicsSoundfieldBuffer& Packet, const Vy::M
 	const int32 NumFrames = Packet.NumChannels > 0 ? Packet.AudioBuffer.Num() / Packet.NumChannels : 0;
 	OutSpeakers.Reset();
 	OutSpeakers.AddZeroed(NumFrames * Positions.Num());
-	if (Designed)
+	const FAmbisonicsSoundfieldBuffer* Field = &Packet;
+	if (NearField && Packet.NumChannels == NearField->GetNumChannels())
 	{
-		if (!Designed->Decode(Packet, Rotation, OutSpeakers))
+		Compensated.NumChannels = Packet.NumChannels;
+		Compensated.AudioBuffer.Reset(Packet.AudioBuffer.Num());
+		Compensated.AudioBuffer.Append(Packet.AudioBuffer.GetData(), Packet.AudioBuffer.Num());
+		NearField->Process(Compensated.AudioBuffer.GetData(), NumFrames);
+		Field = &Compensated;
+	}
+	if (Designed || DualBand)
+	{
+		if (!(Designed ? Designed->Decode(*Field, Rotation, OutSpeakers) : DualBand->Decode(*Field, Rotation, OutSpeakers)))
 		{
-			throw FProgramError("the designed decoder takes " + std::to_string(Designed->GetNumAmbiChannels())
+			throw FProgramError("the designed decoder takes "
+				+ std::to_string(Designed ? Designed->GetNumAmbiChannels() : DualBand->GetNumAmbiChannels())
 				+ " ambisonic channels, not " + std::to_string(Packet.NumChannels));
 		}
 	}
 	else if (Path == EDecodePath::Direct)
 	{
-		Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, OutputPositions, OutSpeakers);
+		Decoder.DecodeAudioDirectlyToDeviceOutputPositions(*Field, OutputPositions, OutSpeakers);
 	}
 	else
 	{
-		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(Packet, OutputPositions, OutSpeakers);
+		Decoder.DecodeAudioToSevenOneAndDownmixToDevice(*Field, OutputPositions, OutSpeakers);
+	}
+	if (Delays)
+	{
+		Delays->Process(OutSpeakers.GetData(), NumFrames);
 	}
 }
 

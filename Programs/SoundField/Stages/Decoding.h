@@ -3,7 +3,10 @@
 
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "DecoderChoice.h"
+#include "AmbisonicsNearField.h"
 #include "DesignedDecoder.h"
+#include "DualBandDecoder.h"
+#include "SpeakerDistances.h"
 #include "SoundFieldDecoder.h"
 #include "SpeakerLayouts.h"
 
@@ -34,9 +37,15 @@ class FDecodeStage
 public:
 	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath);
 	// With a designed decoder (Choice.IsDesigned()), packets of Order are decoded with the matrix
-	// designed for the layout, turned for the listener. Throws FProgramError when the design
-	// fails or the path is not the direct one.
-	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice, int32 Order);
+	// designed for the layout, or its two bands through their crossover at SampleRate, turned
+	// for the listener. Speakers at unequal distances (Choice.Distances, else the layout's
+	// radii) are delayed and lowered to sound at the farthest one's, on either path; with
+	// Choice.bNearField the field is compensated first for speakers at that distance (direct
+	// path). A band alone (Choice.Band) decodes unfiltered, undelayed. Throws FProgramError when
+	// the design fails, a designed decoder or the near field is asked of the virtual path, or
+	// the distances do not fit the layout.
+	FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath, const FDecoderChoice& Choice, int32 Order,
+		double SampleRate = 48000.0);
 
 	int32 GetNumSpeakers() const { return Positions.Num(); }
 	EDecodePath GetPath() const { return Path; }
@@ -54,6 +63,10 @@ private:
 	FSoundfieldSpeakerPositionalData OutputPositions;
 	FSoundFieldDecoder Decoder;
 	std::unique_ptr<FDesignedDecoder> Designed;
+	std::unique_ptr<FDualBandDecoder> DualBand;
+	std::unique_ptr<FSpeakerDelays> Delays;
+	std::unique_ptr<SoundFieldRendering::FAmbisonicsNearFieldFilter> NearField;
+	FAmbisonicsSoundfieldBuffer Compensated;
 	EDecodePath Path;
 	bool bStarted = false;
 };

@@ -38,6 +38,7 @@ namespace
 		double Azimuth = 0.0; // counter-clockwise
 		double Elevation = 0.0;
 		int32 Channel = -1; // the speaker's own id (a subwoofer, a named speaker), −1 for its numbered id
+		double Distance = 1.0; // metres
 	};
 
 	// AmbDec has no low-frequency marker: a speaker named sub, subwoofer, lfe or sw (any case,
@@ -69,7 +70,8 @@ namespace
 			Layout.Speakers.Add(Found == Speakers.end()
 					? FSpeakerPositionInfo{LowFrequencyChannel, 0.0f, 0.0f, 1.0f}
 					: FSpeakerPositionInfo{Found->second.Channel >= 0 ? Found->second.Channel : GetNumberedChannelId(Number),
-						  ToClockwise(Found->second.Azimuth), static_cast<float>(Found->second.Elevation), 1.0f});
+						  ToClockwise(Found->second.Azimuth), static_cast<float>(Found->second.Elevation),
+						  static_cast<float>(Found->second.Distance)});
 		}
 		return Layout;
 	}
@@ -173,10 +175,15 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 			{
 				throw FInterchangeError(Where + "elevation " + QuoteForMessage(Tokens[4], "") + " is outside -90 to 90");
 			}
+			if (!(Distance > 0.0))
+			{
+				throw FInterchangeError(Where + "distance " + Tokens[2] + " is not above 0");
+			}
 			if (NextChannel > MaxChannelNumber)
 			{
 				throw FInterchangeError(Where + "more than " + std::to_string(MaxChannelNumber) + " speakers");
 			}
+			Speaker.Distance = Distance;
 			Speaker.Channel = IsSubwooferName(Tokens[1]) ? LowFrequencyChannel : -1;
 			Speakers[NextChannel++] = Speaker;
 		}
@@ -248,6 +255,14 @@ FSpeakerLayout ParseJsonLayoutText(const std::string& Text, const std::string& S
 		{
 			throw FInterchangeError(Where + ".Elevation: " + DescribeValue(Entry.at("Elevation")) + " is outside -90 to 90");
 		}
+		if (Entry.contains("Radius"))
+		{
+			Speaker.Distance = NumberOf(Entry, "Radius", Where);
+			if (!(Speaker.Distance > 0.0))
+			{
+				throw FInterchangeError(Where + ".Radius: " + Entry.at("Radius").dump() + " is not above 0");
+			}
+		}
 		const FJson& Channel = Member(Entry, "Channel", Where);
 		if (!Channel.is_number_integer() || Channel.get<int64_t>() < 1 || Channel.get<int64_t>() > MaxChannelNumber)
 		{
@@ -288,7 +303,7 @@ std::string FormatJsonLayout(const FSpeakerLayout& Layout)
 			continue;
 		}
 		FJson Entry{{"Azimuth", ToCounterClockwise(Speaker.Azimuth)}, {"Elevation", static_cast<double>(Speaker.Elevation)},
-			{"Radius", 1.0}, {"IsImaginary", false}, {"Channel", Index + 1}, {"Gain", 1.0}};
+			{"Radius", static_cast<double>(Speaker.Radius)}, {"IsImaginary", false}, {"Channel", Index + 1}, {"Gain", 1.0}};
 		// The speaker's name keeps its id through a round trip; a numbered speaker is known by
 		// its channel already.
 		if (FindChannelIdOfName(GetChannelName(Speaker.Channel)) == Speaker.Channel)
