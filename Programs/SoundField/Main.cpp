@@ -413,6 +413,34 @@ namespace
 			&State->Options.Output};
 	}
 
+	// scene: moving point sources into one bus, written as AmbiX or decoded.
+	FCommand AddSceneCommand(CLI::App& App, bool& bForce)
+	{
+		struct FState
+		{
+			FSceneOptions Options;
+			FDecoderArguments Decoder;
+		};
+		const auto State = std::make_shared<FState>();
+		CLI::App* Command = App.add_subcommand("scene", "Moving point sources from a scene file into ambisonics, or decoded");
+		Command->add_option("SCENE", State->Options.Scene, "Scene file (JSON: sources, their files and paths)")->required();
+		Command->add_option("-o,--output", State->Options.Output, "Output WAV file, or - for standard output")->required();
+		AddOrder(*Command, State->Options.Order, 0);
+		Command->add_option("--layout", State->Options.Layout,
+			"Decode to these speakers (a named layout or a layout file), or binaural for headphones; without it the "
+			"AmbiX bus is written");
+		AddLfeChannel(*Command, State->Options.LfeChannel);
+		State->Decoder.Add(*Command);
+		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
+		return {Command,
+			[State] {
+				State->Options.Decoder = State->Decoder.Choice();
+				RunScene(State->Options);
+			},
+			&State->Options.Output};
+	}
+
 	// plot: a picture of a decoder.
 	FCommand AddPlotCommand(CLI::App& App, bool& bForce)
 	{
@@ -605,6 +633,7 @@ namespace
 		Commands.push_back(AddDecodeCommand(App, bForce));
 		Commands.push_back(AddRotateCommand(App, bForce));
 		Commands.push_back(AddRenderCommand(App, bForce));
+		Commands.push_back(AddSceneCommand(App, bForce));
 		Commands.push_back(AddPlotCommand(App, bForce));
 		Commands.push_back(AddCompareDecodersCommand(App));
 		Commands.push_back(AddDemoCommand(App));

@@ -110,6 +110,16 @@ TEST_F(SoundFieldProgramCommands, TheDemoWritesEveryResultAndPrintsWhereEachInpu
 		EXPECT_EQ(Audio.NumFrames(), 48000 * 48 / 10);
 		EXPECT_NE(Table.find(Name), std::string::npos);
 	}
+	// The scene of moving point sources, to headphones and to 7.1.4.
+	for (const auto& [Name, NumChannels] : {std::pair{"sources-headphones.wav", 2}, std::pair{"sources-7.1.4.wav", 12}})
+	{
+		SCOPED_TRACE(Name);
+		const FAudio Audio = ReadAudio(Path("out") / Name);
+		EXPECT_EQ(Audio.NumChannels, NumChannels);
+		EXPECT_GE(Audio.NumFrames(), 6 * 48000);
+		EXPECT_GT(Audio.Rms(0), 1e-3);
+		EXPECT_NE(Table.find(Name), std::string::npos);
+	}
 	for (const std::string Picture : {"decoder-direct-7.1-order3.png", "decoder-virtual-7.1-7.1.4-order1.png"})
 	{
 		EXPECT_EQ(ReadBytes(Path("out") / Picture).substr(1, 3), "PNG") << Picture;

@@ -74,7 +74,7 @@ TEST_F(SoundFieldProgramErrors, EachProblemGetsOneLineAndANonZeroExitAndLeavesNo
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--bits", "8"}, "--bits", 2},
 		{{"decode", "four.wav", "-o", "out.wav", "--layout", "7.1", "--block", "0"}, "--block", 2},
 		{{"decode", "four.wav", "--layout", "7.1"}, "--output is required", 2},
-		{{"unmix", "four.wav"}, "unknown command 'unmix' (commands: encode, pan, decode, rotate, render, plot, compare-decoders, demo, layouts, binaural, binaural-quality, play)", 2},
+		{{"unmix", "four.wav"}, "unknown command 'unmix' (commands: encode, pan, decode, rotate, render, scene, plot, compare-decoders, demo, layouts, binaural, binaural-quality, play)", 2},
 		{{"-q"}, "A subcommand is required", 2},
 	};
 	const std::vector<std::string> FilesBefore = ListFiles();

@@ -83,6 +83,17 @@ struct FRenderOptions
 	FRunOptions Run;
 };
 
+struct FSceneOptions
+{
+	std::string Scene; // the scene file (SceneFiles.h)
+	std::string Output;
+	int32 Order = 3;
+	std::string Layout; // empty: the AmbiX bus; a named layout or a layout file; binaural
+	int32 LfeChannel = 0; // of Layout, as FDecodeOptions::LfeChannel
+	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
+	FRunOptions Run;
+};
+
 struct FPlotOptions
 {
 	std::string Output; // .png or .svg
@@ -114,6 +125,7 @@ void RunPan(const FPanOptions& Options);
 void RunDecode(const FDecodeOptions& Options);
 void RunRotate(const FRotateOptions& Options);
 void RunRender(const FRenderOptions& Options);
+void RunScene(const FSceneOptions& Options);
 void RunPlot(const FPlotOptions& Options);
 void RunDemo(const FDemoOptions& Options);
 void RunCompareDecoders(const FCompareDecodersOptions& Options);

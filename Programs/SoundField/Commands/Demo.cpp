@@ -1,5 +1,6 @@
 // demo: a built-in scene carried through every stage of the pipeline and both decode paths.
 #include "Commands.h"
+#include "DemoSources.h"
 
 #include "AmbisonicsFormat.h"
 #include "AudioFile.h"
@@ -484,4 +485,8 @@ void RunDemo(const FDemoOptions& Options)
 	CommitFiles(SceneFiles, Streams);
 	PrintSummary(Options, Streams, Pictures);
 	PrintAllLevels(Streams);
+	const std::vector<std::string> Sources = WriteDemoSources(Directory, Options);
+	std::printf("moving point sources (sources/scene.json: a near voice with near field, noise bursts going far "
+				"with air absorption, a wide chord), order 3: %s %s\n",
+		Sources[0].c_str(), Sources[1].c_str());
 }
