@@ -10,9 +10,10 @@ add_compile_options(
   -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
 )
 
-# Sized operator delete, as GCC has by default: the module replaces every delete form.
+# Sized operator delete, as GCC has by default: the module replaces every delete form. Room for
+# the compile-time tables (the near-field filters' Bessel roots) that GCC's default allows.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-fsized-deallocation)
+  add_compile_options(-fsized-deallocation -fconstexpr-steps=67108864)
 endif()
 
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)

@@ -81,6 +81,9 @@ namespace
 		const std::string Unended = ErrorOf(WithAzimuth(std::string("\"") + std::string(100000, 'y')));
 		EXPECT_NE(Unended.find(std::string("last read: '\"") + std::string(63, 'y') + "…' ("), std::string::npos) << Unended;
 		EXPECT_LT(Unended.size(), 400u) << Unended;
+		// A number beyond a double: nlohmann quotes all its digits.
+		EXPECT_EQ(ErrorOf(WithAzimuth(std::string(5000, '9'))), "layout file 'x.json' is not JSON: [json.exception.out_of_range.406] "
+			"number overflow parsing '" + std::string(64, '9') + "…' (5000 bytes)");
 		// AmbDec tokens and the program's own lines.
 		try
 		{

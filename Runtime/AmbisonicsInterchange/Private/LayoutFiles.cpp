@@ -92,19 +92,18 @@ namespace
 		return QuoteForMessage(Value.dump(), "");
 	}
 
-	// nlohmann's message with the token it last read cut short: "…; last read: 'token'…".
+	// nlohmann's message with the token it quotes ("last read: '…'", "number overflow parsing
+	// '…'") cut short.
 	std::string DescribeParseError(const std::string& Message)
 	{
-		const std::string Marker = "last read: '";
-		const std::size_t TokenStart = Message.find(Marker);
+		const std::size_t TokenStart = Message.find('\'');
 		const std::size_t TokenEnd = Message.rfind('\'');
-		if (TokenStart == std::string::npos || TokenEnd < TokenStart + Marker.size())
+		if (TokenStart == std::string::npos || TokenEnd == TokenStart)
 		{
 			return QuoteForMessage(Message, "", MaxQuotedNameBytes);
 		}
-		const std::size_t First = TokenStart + Marker.size();
-		return Message.substr(0, TokenStart) + "last read: "
-			+ QuoteForMessage(std::string_view(Message).substr(First, TokenEnd - First))
+		return Message.substr(0, TokenStart)
+			+ QuoteForMessage(std::string_view(Message).substr(TokenStart + 1, TokenEnd - TokenStart - 1))
 			+ QuoteForMessage(std::string_view(Message).substr(TokenEnd + 1), "", MaxQuotedNameBytes);
 	}
 

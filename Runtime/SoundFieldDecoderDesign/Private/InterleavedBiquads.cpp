@@ -6,8 +6,9 @@
 // The clones are picked by an ifunc resolver while the library is relocated; under
 // ThreadSanitizer that resolver runs instrumented before the sanitizer is set up and crashes,
 // so sanitizer builds take the baseline alone (the results are the same: nothing is fused, and
-// every lane does its own channel's arithmetic in the same order).
-#if defined(__SANITIZE_THREAD__)
+// every lane does its own channel's arithmetic in the same order). Clang (the fuzzers' compiler)
+// clones no function templates, and takes the baseline alone too.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define SFR_BIQUAD_CLONES
 #else
 #define SFR_BIQUAD_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
