@@ -115,10 +115,81 @@ void RotateBy(int32 NumFrames, const double* Matrix, const float* In, float* Out
 	}
 }
 
+// Sample Channel of both frames of a pair, each across its frame's half: an in-lane permute.
+template <int32 Channel>
+SFR_KERNEL_INLINE TDVec<8> SpreadPair(const TDVec<8>& Pair)
+{
+	return __builtin_shufflevector(Pair, Pair, Channel, Channel, Channel, Channel, 4 + Channel, 4 + Channel, 4 + Channel,
+		4 + Channel);
+}
+
+constexpr int32 RotationPairsAtOnce = 4;
+
+// For cores that run 512-bit operations whole: two frames to a vector of 8 doubles, one in each
+// half, by the four columns doubled; each sample is spread across its frame's half by a permute
+// of the widened pair (one operation on such cores) instead of being staged and broadcast from
+// memory. The same products and sums per output sample as RotateBy. Frames past the last whole
+// group of pairs go through RotateBy.
+template <bool bExactProducts>
+void RotatePairsBy(int32 NumFrames, const double* Matrix, const float* In, float* Out)
+{
+	using V = TDVec<8>;
+	V Columns[4];
+	for (int32 Column = 0; Column < 4; ++Column)
+	{
+		const double* M = Matrix + Column;
+		Columns[Column] = V{M[0], M[4], M[8], M[12], M[0], M[4], M[8], M[12]};
+	}
+	const auto AddPairProduct = [](const V& Sum, const V& Column, const V& Sample)
+	{
+		if constexpr (bExactProducts)
+		{
+			return AddExactProduct<8>(Sum, Column, Sample);
+		}
+		else
+		{
+			return Sum + Column * Sample;
+		}
+	};
+	constexpr int32 N = RotationPairsAtOnce;
+	// The frames past the whole groups first, so that the call is no jump back over the loop.
+	const int32 NumGrouped = NumFrames / (2 * N) * (2 * N);
+	RotateBy<bExactProducts>(NumFrames - NumGrouped, Matrix, In + static_cast<int64>(NumGrouped) * 4,
+		Out + static_cast<int64>(NumGrouped) * 4);
+	for (int32 Frame = 0; Frame < NumGrouped; Frame += 2 * N)
+	{
+		V Pairs[N];
+		V Sums[N];
+#pragma GCC unroll 4
+		for (int32 Pair = 0; Pair < N; ++Pair)
+		{
+			Pairs[Pair] = ToDouble<8>(LoadVector<TVec<8>>(In + static_cast<int64>(Frame + 2 * Pair) * 4));
+		}
+#pragma GCC unroll 4
+		for (int32 Pair = 0; Pair < N; ++Pair)
+		{
+			Sums[Pair] = Columns[0] * SpreadPair<0>(Pairs[Pair]);
+			Sums[Pair] = AddPairProduct(Sums[Pair], Columns[1], SpreadPair<1>(Pairs[Pair]));
+			Sums[Pair] = AddPairProduct(Sums[Pair], Columns[2], SpreadPair<2>(Pairs[Pair]));
+			Sums[Pair] = AddPairProduct(Sums[Pair], Columns[3], SpreadPair<3>(Pairs[Pair]));
+		}
+#pragma GCC unroll 4
+		for (int32 Pair = 0; Pair < N; ++Pair)
+		{
+			StoreVector(Out + static_cast<int64>(Frame + 2 * Pair) * 4, ToFloat<8>(Sums[Pair]));
+		}
+	}
+}
+
 // Every frame by one matrix (16 doubles, row after row).
 void FoaRotate(int32 NumFrames, const double* Matrix, const float* In, float* Out)
 {
-	if (HoldsFloatsOnly(Matrix))
+	const bool bExact = HoldsFloatsOnly(Matrix);
+	if constexpr (bFullWidthCuts && MaxDoubleLanes == 8)
+	{
+		return bExact ? RotatePairsBy<true>(NumFrames, Matrix, In, Out) : RotatePairsBy<false>(NumFrames, Matrix, In, Out);
+	}
+	if (bExact)
 	{
 		RotateBy<true>(NumFrames, Matrix, In, Out);
 	}
