@@ -121,7 +121,8 @@ void FLiveRenderer::Render(int32 NumFrames, float* const* Outputs)
 void FLiveRenderer::PlaySpeakers(int32 NumFrames, float* const* Outputs)
 {
 	const int32 NumSpeakers = Decoder->GetNumSpeakers();
-	const bool bCrossfade = Target != Listener && Decoder->GetPath() == EDecodePath::Direct && !Decoder->IsDesigned();
+	const bool bCrossfade = Target != Listener && Decoder->GetPath() == EDecodePath::Direct && !Decoder->IsDesigned()
+		&& Decoder->IsStateless();
 	if (!bCrossfade)
 	{
 		Decoder->Decode(Packet, Target, Speakers);

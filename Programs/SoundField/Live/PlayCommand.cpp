@@ -77,7 +77,7 @@ namespace
 			OutPortNames.push_back(GetChannelName(Speaker.Channel));
 		}
 		return std::make_unique<FLiveRenderer>(Ring, Handoff,
-			std::make_unique<FDecodeStage>(Layout, EDecodePath::Direct, Options.Decoder, Order),
+			std::make_unique<FDecodeStage>(Layout, EDecodePath::Direct, Options.Decoder, Order, SampleRate),
 			(Order + 1) * (Order + 1), MaxPeriodFrames);
 	}
 

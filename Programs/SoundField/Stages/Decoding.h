@@ -49,7 +49,10 @@ public:
 
 	int32 GetNumSpeakers() const { return Positions.Num(); }
 	EDecodePath GetPath() const { return Path; }
-	bool IsDesigned() const { return Designed != nullptr; }
+	bool IsDesigned() const { return Designed != nullptr || DualBand != nullptr; }
+	// Whether a call leaves nothing behind for the next (no crossover, delay or near-field
+	// filter carries state): only then may two decodes of one packet be mixed.
+	bool IsStateless() const { return !DualBand && !Delays && !NearField; }
 
 	// Decodes Packet (its rotation combined with the listener's on the virtual path) for a
 	// listener at Rotation; OutSpeakers gets the packet's frames with one channel per speaker.

@@ -221,6 +221,28 @@ namespace
 				+ std::to_string(Info.param.Order);
 		});
 
+	// A room decoder (two bands, speakers at unequal distances) keeps its filters and delays
+	// from period to period: the capture is its offline decode, bit for bit.
+	TEST_F(LivePlayback, ADualBandDecoderWithDistancesPlaysAsItsOfflineDecode)
+	{
+		WriteNoise(Path("in.wav"), 16, 24000, 41u);
+		const std::vector<std::string> Room = {"--layout", "7.1.4", "--decoder", "allrad", "--dual-band", "--distances",
+			"3,3,2.5,3,2,2,2.2,2.2,2.8,2.8,2.6,2.6"};
+		std::vector<std::string> Offline = {"decode", "in.wav", "-o", "offline-room.wav", "--quiet"};
+		Offline.insert(Offline.end(), Room.begin(), Room.end());
+		RunOk(Offline);
+		const FAudio Reference = ReadAudio(Path("offline-room.wav"));
+		std::vector<std::string> Play = {"in.wav", "--osc-port", "0"};
+		Play.insert(Play.end(), Room.begin(), Room.end());
+		const FLiveRun Run = PlayAndRecord(Play, 12);
+		ASSERT_EQ(Run.Played.ExitCode, 0) << Run.Played.Err;
+		const long Start = FirstSoundingFrame(Run.Capture, 12);
+		const long ReferenceStart = FirstSoundingFrame(Reference.Samples, 12);
+		ASSERT_GE(Start, ReferenceStart) << "nothing was heard";
+		const FMismatch Mismatch = Compare(Run.Capture, Start - ReferenceStart, Reference, 0, Reference.NumFrames());
+		EXPECT_EQ(Mismatch.Count, 0) << "first differing frame " << Mismatch.First << " of " << Reference.NumFrames();
+	}
+
 	struct FTurnCase
 	{
 		FPlayCase Play;
