@@ -516,7 +516,7 @@ namespace
 	}
 
 	// layouts: the named speaker layouts.
-	FCommand AddLayoutsCommand(CLI::App& App)
+	FCommand AddLayoutsCommand(CLI::App& App, bool& bForce)
 	{
 		struct FState
 		{
@@ -526,6 +526,7 @@ namespace
 		CLI::App* Command = App.add_subcommand("layouts", "List the named speaker layouts");
 		Command->add_option("--json", State->Options.JsonDirectory,
 			"Write each named layout into DIR as an IEM/SPARTA JSON layout (counter-clockwise azimuths)");
+		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
 				RunLayouts(State->Options);
@@ -533,7 +534,7 @@ namespace
 	}
 
 	// binaural: ambisonics to headphones.
-	FCommand AddBinauralCommand(CLI::App& App)
+	FCommand AddBinauralCommand(CLI::App& App, bool& bForce)
 	{
 		struct FState
 		{
@@ -542,24 +543,27 @@ namespace
 			FOrientationArguments Orientation;
 		};
 		const auto State = std::make_shared<FState>();
-		CLI::App* Command = App.add_subcommand("binaural", "Ambisonics (AmbiX, orders 1 to 5) to headphones");
+		CLI::App* Command = App.add_subcommand("binaural", "Ambisonics (orders 1 to 5) to headphones");
 		AddInputOutput(*Command, State->Options.Input, State->Options.Output);
+		AddInputFormat(*Command, State->Options.InputFormat);
 		Command->add_option("--sofa", State->Options.Sofa, "HRTFs: a SOFA file")->capture_default_str();
 		Command->add_option("--order", State->Options.Order, "Order to decode (default: the file's)")->check(CLI::Range(1, 5));
 		Command->add_option("--design", State->Design, "Decoder design: ls or magls (default: magls)")
 			->check(CLI::IsMember({"ls", "magls"}));
 		State->Orientation.Add(*Command, true);
 		AddRunOptions(*Command, State->Options.Run);
+		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
 				State->Options.Design = FindBinauralDesign(State->Design);
 				State->Options.Orientation = State->Orientation.Path();
 				RunBinaural(State->Options);
-			}};
+			},
+			&State->Options.Output};
 	}
 
 	// binaural-quality: the binaural renderers against the measured HRIRs.
-	FCommand AddBinauralQualityCommand(CLI::App& App)
+	FCommand AddBinauralQualityCommand(CLI::App& App, bool& bForce)
 	{
 		struct FState
 		{
@@ -577,6 +581,7 @@ namespace
 			->capture_default_str();
 		Command->add_option("--table", State->Options.Table, "Markdown file for the table");
 		Command->add_option("--plot", State->Options.Plot, "Plot of the spectral errors (.png or .svg)");
+		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
 				RunBinauralQuality(State->Options);
@@ -637,9 +642,9 @@ namespace
 		Commands.push_back(AddPlotCommand(App, bForce));
 		Commands.push_back(AddCompareDecodersCommand(App));
 		Commands.push_back(AddDemoCommand(App));
-		Commands.push_back(AddLayoutsCommand(App));
-		Commands.push_back(AddBinauralCommand(App));
-		Commands.push_back(AddBinauralQualityCommand(App));
+		Commands.push_back(AddLayoutsCommand(App, bForce));
+		Commands.push_back(AddBinauralCommand(App, bForce));
+		Commands.push_back(AddBinauralQualityCommand(App, bForce));
 		Commands.push_back(AddPlayCommand(App));
 		return Commands;
 	}

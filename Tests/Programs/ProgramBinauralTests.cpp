@@ -75,7 +75,7 @@ TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
 		std::vector<std::string> Arguments;
 		const char* Message;
 	} Cases[] = {
-		{{"binaural", "stereo.wav", "-o", "out.wav"}, "binaural takes ambisonics of order 1 to 5"},
+		{{"binaural", "stereo.wav", "-o", "out.wav"}, "which is no ambisonic order from 1 to 5"},
 		{{"binaural", "o1.wav", "-o", "out.wav", "--order", "2"}, "is of order 1, below --order 2"},
 		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "missing.sofa"}, "SOFA file missing.sofa cannot be opened"},
 		{{"binaural", "o1.wav", "-o", "out.wav", "--sofa", "bad.sofa"}, "SOFA file bad.sofa is not a valid SOFA"},

@@ -294,6 +294,30 @@ TEST_F(SoundFieldProgramConventions, AnExtendedAmbixCafHasItsAdaptorMatrixApplie
 	EXPECT_EQ(Decoded.LoudestChannel(), SideRightOf71);
 }
 
+TEST_F(SoundFieldProgramConventions, HeadphonesReadEveryConventionAsTheSpeakersDo)
+{
+	// binaural takes each file as decode does: an order-3 FuMa .amb, a FuMa plain WAV told by
+	// --input-format and an extended ambiX CAF render like their ambiX equivalents.
+	const double Azimuth = -130.0 * std::numbers::pi / 180.0;
+	const double Elevation = 20.0 * std::numbers::pi / 180.0;
+	WriteAmbFile(Path("o3.amb"), MakeField(TestSupport::FuMaGains(3, Azimuth, Elevation)));
+	WriteAudio(Path("o3-fuma.wav"), MakeField(TestSupport::FuMaGains(3, Azimuth, Elevation)));
+	WriteAudio(Path("o3.wav"), MakeField(TestSupport::Sn3dGains(3, Azimuth, Elevation)));
+	WriteAmbixFile(Path("right.caf"), MakeHorizontalFuMa(RightAzimuth, 0), 0, HorizontalFuMaAdaptor, 4);
+	WriteAudio(Path("right.wav"), MakeField(TestSupport::Sn3dGains(1, RightAzimuth, 0.0)));
+	const auto Headphones = [&](const std::string& Input, const std::string& Output,
+								 const std::vector<std::string>& Extra = {}) {
+		std::vector<std::string> Arguments{"binaural", Input, "-o", Output, "-q"};
+		Arguments.insert(Arguments.end(), Extra.begin(), Extra.end());
+		RunOk(Arguments);
+		return ReadAudio(Path(Output));
+	};
+	const FAudio Expected = Headphones("o3.wav", "expected.wav");
+	ExpectSameAudio(Headphones("o3.amb", "amb.wav"), Expected, 1e-5);
+	ExpectSameAudio(Headphones("o3-fuma.wav", "fuma.wav", {"--input-format", "fuma"}), Expected, 1e-5);
+	ExpectSameAudio(Headphones("right.caf", "caf.wav"), Headphones("right.wav", "right-expected.wav"), 1e-5);
+}
+
 TEST_F(SoundFieldProgramConventions, LibambixsOwnFaultyFuMaMatrixIsAppliedAsStoredWithOneNote)
 {
 	// A FuMa source at 110 degrees clockwise, made into an extended ambiX CAF by libambix's own

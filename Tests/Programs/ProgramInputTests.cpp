@@ -33,53 +33,6 @@ namespace
 			WriteAudio(Path("field.wav"), MakeConstant(4, NumFrames, 0.1f));
 		}
 
-		// For a FIFO the program must not open: should it open it after all, a writer turns up
-		// after three seconds, so that the test fails instead of hanging.
-		std::thread RescueAfterThreeSeconds(const std::string& Name) const
-		{
-			return std::thread([Fifo = Path(Name)] {
-				std::this_thread::sleep_for(std::chrono::seconds(3));
-				const int Descriptor = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
-				if (Descriptor >= 0)
-				{
-					close(Descriptor);
-				}
-			});
-		}
-
-		// Bytes fed to a FIFO at Name once a reader opens it (given up after five seconds).
-		std::thread Feed(const std::string& Name, std::string Bytes) const
-		{
-			const std::filesystem::path Fifo = Path(Name);
-			EXPECT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
-			return std::thread([Fifo, Bytes = std::move(Bytes)] {
-				int Descriptor = -1;
-				for (int Attempt = 0; Attempt < 5000 && Descriptor < 0; ++Attempt)
-				{
-					Descriptor = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
-					std::this_thread::sleep_for(std::chrono::milliseconds(1));
-				}
-				if (Descriptor >= 0)
-				{
-					fcntl(Descriptor, F_SETFL, 0);
-					const ssize_t Written = write(Descriptor, Bytes.data(), Bytes.size());
-					(void)Written;
-					close(Descriptor);
-				}
-			});
-		}
-
-		// The bytes of field.wav with the RIFF and data sizes set to all ones, as a stream
-		// written before its length was known announces them.
-		std::string StreamedBytes() const
-		{
-			std::string Bytes = ReadBytes(Path("field.wav"));
-			const uint32_t AllOnes = 0xFFFFFFFFu;
-			std::memcpy(Bytes.data() + 4, &AllOnes, 4);
-			std::memcpy(Bytes.data() + Bytes.find("data") + 4, &AllOnes, 4);
-			return Bytes;
-		}
-
 		static std::vector<std::string> Decode(const std::string& Input, std::vector<std::string> More = {})
 		{
 			std::vector<std::string> Arguments{"decode", Input, "-o", "out.wav", "--layout", "stereo", "-q"};
@@ -113,7 +66,7 @@ TEST_F(SoundFieldProgramInputs, AStreamCutWhileItIsReadIsAnError)
 {
 	// The header is whole and true; the stream ends after 1000 frames.
 	const std::string Bytes = ReadBytes(Path("field.wav"));
-	std::thread Writer = Feed("stream", Bytes.substr(0, Bytes.find("data") + 8 + 1000 * 16));
+	std::thread Writer = FeedFifo(Path("stream"), Bytes.substr(0, Bytes.find("data") + 8 + 1000 * 16));
 	const FRunResult Result = Run(Decode("stream"));
 	Writer.join();
 	EXPECT_EQ(Result.ExitCode, 1);
@@ -123,7 +76,7 @@ TEST_F(SoundFieldProgramInputs, AStreamCutWhileItIsReadIsAnError)
 
 TEST_F(SoundFieldProgramInputs, AStreamOfUnknownLengthRefusesATurnAndIsOtherwiseReadToItsEnd)
 {
-	std::thread TurnWriter = Feed("turning", StreamedBytes());
+	std::thread TurnWriter = FeedFifo(Path("turning"), AsStreamOfUnknownLength(ReadBytes(Path("field.wav"))));
 	const FRunResult Turn = Run(Decode("turning", {"--end-yaw", "180"}));
 	TurnWriter.join();
 	EXPECT_EQ(Turn.ExitCode, 1);
@@ -131,7 +84,7 @@ TEST_F(SoundFieldProgramInputs, AStreamOfUnknownLengthRefusesATurnAndIsOtherwise
 							"--end-roll cannot be spread across it"),
 		std::string::npos) << Turn.Err;
 
-	std::thread Writer = Feed("steady", StreamedBytes());
+	std::thread Writer = FeedFifo(Path("steady"), AsStreamOfUnknownLength(ReadBytes(Path("field.wav"))));
 	const FRunResult Steady = Run(Decode("steady", {"--yaw", "30"}));
 	Writer.join();
 	EXPECT_EQ(Steady.ExitCode, 0) << Steady.Err;
@@ -166,7 +119,7 @@ TEST_F(SoundFieldProgramInputs, SamplesThatAreNotNumbersAreCountedOnceAndNaNIsZe
 TEST_F(SoundFieldProgramInputs, AFifoGivenAsALayoutFileIsRefusedWithoutWaiting)
 {
 	ASSERT_EQ(mkfifo(Path("layout-fifo").c_str(), 0644), 0);
-	std::thread Rescue = RescueAfterThreeSeconds("layout-fifo");
+	std::thread Rescue = RescueFifoAfterThreeSeconds(Path("layout-fifo"));
 	const FRunResult Result = Run({"decode", "field.wav", "-o", "out.wav", "--layout", "layout-fifo", "-q"});
 	Rescue.join();
 	EXPECT_EQ(Result.ExitCode, 1);
@@ -192,7 +145,7 @@ TEST_F(SoundFieldProgramInputs, NormalizingAStreamIsRefusedBeforeItIsRead)
 {
 	// --normalize reads its input twice; a stream would give its second pass nothing.
 	ASSERT_EQ(mkfifo(Path("stream.wav").c_str(), 0644), 0);
-	std::thread Rescue = RescueAfterThreeSeconds("stream.wav");
+	std::thread Rescue = RescueFifoAfterThreeSeconds(Path("stream.wav"));
 	const FRunResult Result = Run({"pan", "stream.wav", "-o", "out.wav", "--normalize", "-q"});
 	Rescue.join();
 	EXPECT_EQ(Result.ExitCode, 1);

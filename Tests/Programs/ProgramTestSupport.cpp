@@ -3,12 +3,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +166,46 @@ namespace ProgramTest
 				Amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * Frequency * Frame / SampleRate)));
 		}
 		return Audio;
+	}
+
+	std::string AsStreamOfUnknownLength(std::string Bytes)
+	{
+		const uint32_t AllOnes = 0xFFFFFFFFu;
+		std::memcpy(Bytes.data() + 4, &AllOnes, 4);
+		std::memcpy(Bytes.data() + Bytes.find("data") + 4, &AllOnes, 4);
+		return Bytes;
+	}
+
+	std::thread FeedFifo(const std::filesystem::path& Fifo, std::string Bytes)
+	{
+		EXPECT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
+		return std::thread([Fifo, Bytes = std::move(Bytes)] {
+			int Descriptor = -1;
+			for (int Attempt = 0; Attempt < 5000 && Descriptor < 0; ++Attempt)
+			{
+				Descriptor = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			if (Descriptor >= 0)
+			{
+				fcntl(Descriptor, F_SETFL, 0);
+				const ssize_t Written = write(Descriptor, Bytes.data(), Bytes.size());
+				(void)Written;
+				close(Descriptor);
+			}
+		});
+	}
+
+	std::thread RescueFifoAfterThreeSeconds(const std::filesystem::path& Fifo)
+	{
+		return std::thread([Fifo] {
+			std::this_thread::sleep_for(std::chrono::seconds(3));
+			const int Descriptor = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
+			if (Descriptor >= 0)
+			{
+				close(Descriptor);
+			}
+		});
 	}
 
 	FAudio MakeConstant(int NumChannels, int NumFrames, float Value, int SampleRate)

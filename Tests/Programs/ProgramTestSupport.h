@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProgramTest
@@ -53,6 +54,18 @@ namespace ProgramTest
 
 	// The whole content of a file.
 	std::string ReadBytes(const std::filesystem::path& File);
+
+	// The bytes of a WAV file with its RIFF and data sizes set to all ones, as a stream written
+	// before its length was known announces them.
+	std::string AsStreamOfUnknownLength(std::string WavBytes);
+
+	// Makes a FIFO at Fifo and feeds it Bytes once a reader opens it (given up after five
+	// seconds). The caller ignores SIGPIPE: a reader may stop before the writer.
+	std::thread FeedFifo(const std::filesystem::path& Fifo, std::string Bytes);
+
+	// For a FIFO the program must not open: should it open it after all, a writer turns up after
+	// three seconds, so that the test fails instead of hanging.
+	std::thread RescueFifoAfterThreeSeconds(const std::filesystem::path& Fifo);
 
 	// NumFrames frames of a sine (mono), or of a constant.
 	FAudio MakeSine(int NumFrames, double Frequency, float Amplitude, int SampleRate = 48000);

@@ -1,10 +1,9 @@
 // binaural: ambisonics to headphones.
 #include "BinauralCommands.h"
 
-#include "AmbisonicsFormat.h"
-#include "AudioFile.h"
 #include "BinauralStage.h"
-#include "BlockLoop.h"
+#include "FilePass.h"
+#include "MessageQuoting.h"
 #include "ProgramError.h"
 
 std::optional<EBinauralDesign> FindBinauralDesign(const std::string& Name)
@@ -22,38 +21,43 @@ std::optional<EBinauralDesign> FindBinauralDesign(const std::string& Name)
 
 void RunBinaural(const FBinauralOptions& Options)
 {
-	FAudioFileReader Reader(Options.Input);
-	const int32 InputOrder = SoundFieldRendering::OrderOfChannelCount(Reader.GetNumChannels());
-	if (InputOrder < 1 || InputOrder > 5)
-	{
-		throw FProgramError("'" + Options.Input + "' has " + std::to_string(Reader.GetNumChannels())
-			+ " channels: binaural takes ambisonics of order 1 to 5 (4, 9, 16, 25 or 36 channels)");
-	}
-	const int32 Order = Options.Order > 0 ? Options.Order : InputOrder;
-	if (Order > InputOrder)
-	{
-		throw FProgramError("'" + Options.Input + "' is of order " + std::to_string(InputOrder) + ", below --order "
-			+ std::to_string(Order));
-	}
-	FBinauralStageOptions StageOptions;
-	StageOptions.Sofa = Options.Sofa;
-	StageOptions.Order = Order;
-	StageOptions.Design = Options.Design.value_or(EBinauralDesign::MagnitudeLeastSquares);
-	FBinauralStage Stage(StageOptions, Reader.GetSampleRate());
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		const FAmbisonicsInputFormat InputFormat = Pass.ReadAmbisonicsInput(Options.InputFormat);
+		Pass.RequireLength(Options.Orientation.IsTurning(), "--end-yaw, --end-pitch and --end-roll");
+		const int32 Order = Options.Order > 0 ? Options.Order : InputFormat.Order;
+		if (Order > InputFormat.Order)
+		{
+			throw FProgramError(QuoteName(Options.Input) + " is of order " + std::to_string(InputFormat.Order)
+				+ ", below --order " + std::to_string(Order));
+		}
+		FBinauralStageOptions StageOptions;
+		StageOptions.Sofa = Options.Sofa;
+		StageOptions.Order = Order;
+		StageOptions.Design = Options.Design.value_or(EBinauralDesign::MagnitudeLeastSquares);
+		const int32 SampleRate = Pass.GetReader().GetSampleRate();
+		FBinauralStage Stage(StageOptions, SampleRate);
+		Pass.OpenOutput(Options.Output, FAudioOutputFormat{2, SampleRate, Options.Run.Bits});
 
-	FAudioOutputFormat Format;
-	Format.NumChannels = 2;
-	Format.SampleRate = Reader.GetSampleRate();
-	Format.Bits = Options.Run.Bits;
-	FAudioFileWriter Writer(Options.Output, Format);
-	AlignedFloatBuffer Block;
-	AlignedFloatBuffer Stereo;
-	Stage.SetStartingListener(Options.Orientation.RotationAt(0.0));
-	ForEachBlock(Reader, Options.Run.BlockFrames, !Options.Run.bQuiet, "binaural", Block, [&](const FBlockSpan& Span) {
-		Stage.Render(Block, Reader.GetNumChannels(), Options.Orientation.RotationAt(Span.EndFraction()), Stereo);
-		Writer.WriteFrames(Stereo);
+		AlignedFloatBuffer FileFrames;
+		AlignedFloatBuffer Ambisonics;
+		AlignedFloatBuffer Extra;
+		AlignedFloatBuffer Stereo;
+		int64 NumNonFiniteConverted = 0;
+		Stage.SetStartingListener(Options.Orientation.RotationAt(0.0));
+		Pass.ForEachBlock("binaural", FileFrames, [&](const FBlockSpan& Span) {
+			NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Ambisonics, Extra);
+			// The extra pair is head-locked: it goes to the ears as it is.
+			Stage.Render(Ambisonics, InputFormat.GetNumAmbiChannels(), Options.Orientation.RotationAt(Span.EndFraction()),
+				Stereo, nullptr, InputFormat.NumExtraChannels > 0 ? &Extra : nullptr);
+			Pass.GetOutput().WriteFrames(Stereo);
+		});
+		Stage.Flush(Stereo);
+		Pass.GetOutput().WriteFrames(Stereo);
+		const double Peak = Pass.Finish();
+		if (Pass.IsWriting())
+		{
+			WarnOfNonFiniteConversion(Pass.GetReader(), NumNonFiniteConverted);
+		}
+		return Peak;
 	});
-	Stage.Flush(Stereo);
-	Writer.WriteFrames(Stereo);
-	Writer.Commit();
 }

@@ -15,13 +15,14 @@ struct FBinauralOptions
 	std::string Input;
 	std::string Output;
 	std::string Sofa = DefaultSofaPath;
+	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
 	int32 Order = 0; // 0: the input's
 	std::optional<EBinauralDesign> Design; // none: magnitude least squares
 	FOrientationPath Orientation; // the listener's head
 	FRunOptions Run;
 };
 
-// binaural: an AmbiX file of order 1 to 5 to a stereo WAV file for headphones.
+// binaural: ambisonics of order 1 to 5, read as decode reads them, to stereo for headphones.
 void RunBinaural(const FBinauralOptions& Options);
 
 // "ls" or "magls".

@@ -4,9 +4,9 @@
 #include "BinauralPeer.h"
 #include "DecoderPicture.h"
 #include "ProgramError.h"
+#include "TemporaryFiles.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace
 {
@@ -92,12 +92,7 @@ void RunBinauralQuality(const FBinauralQualityOptions& Options)
 	std::fputs(Table.c_str(), stdout);
 	if (!Options.Table.empty())
 	{
-		std::ofstream File(Options.Table);
-		File << Table;
-		if (!File)
-		{
-			throw FProgramError("cannot write '" + Options.Table + "'");
-		}
+		WriteTextOutput(Options.Table, Table);
 	}
 	if (!Options.Plot.empty())
 	{

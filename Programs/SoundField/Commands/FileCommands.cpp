@@ -2,12 +2,10 @@
 #include "AmbisonicsRotation.h"
 #include "Commands.h"
 
-#include "AmbisonicsFiles.h"
-#include "AudioFile.h"
 #include "BinauralStage.h"
-#include "BlockLoop.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
+#include "FilePass.h"
 #include "LayoutFiles.h"
 #include "LevelTable.h"
 #include "Loudness.h"
@@ -15,10 +13,10 @@
 #include "NamedLayouts.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
+#include "TemporaryFiles.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace
@@ -28,48 +26,13 @@ namespace
 		return QuoteName(Path);
 	}
 
-	std::string CountOf(int32 Count, const std::string& Noun)
-	{
-		return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
-	}
-
-	// The speakers of an input: the layout named by the option, else the file's channel mask,
-	// else the default layout for its channel count.
-	FSpeakerLayout ResolveInputLayout(const FAudioFileReader& Reader, const std::string& LayoutOption)
-	{
-		CheckNotAmbisonics(Reader);
-		const int32 NumChannels = Reader.GetNumChannels();
-		if (!LayoutOption.empty())
-		{
-			FSpeakerLayout Layout = ResolveLayout(LayoutOption);
-			if (Layout.Speakers.Num() != NumChannels)
-			{
-				throw FProgramError("layout '" + Layout.Name + "' has " + CountOf(Layout.Speakers.Num(), "speaker") + " but "
-					+ Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel"));
-			}
-			return Layout;
-		}
-		const std::vector<int32> ChannelIds = Reader.GetChannelIds();
-		if (!ChannelIds.empty())
-		{
-			return MakeLayoutFromChannelIds(ChannelIds, "the channel mask of " + Quoted(Reader.GetPath()));
-		}
-		if (std::optional<FSpeakerLayout> Default = FindDefaultLayout(NumChannels))
-		{
-			return *Default;
-		}
-		throw FProgramError(Quoted(Reader.GetPath()) + " has " + CountOf(NumChannels, "channel")
-			+ " and no channel mask, and no default layout has that many: name one with --layout");
-	}
-
 	// The ambisonics of a decode input, checked for the decode path.
-	FAmbisonicsInputFormat CheckAmbisonicsInput(
-		const FAudioFileReader& Reader, std::optional<EAmbisonicConvention> Stated, EDecodePath Path)
+	FAmbisonicsInputFormat CheckAmbisonicsInput(FFilePass& Pass, std::optional<EAmbisonicConvention> Stated, EDecodePath Path)
 	{
-		const FAmbisonicsInputFormat Format = DetectAmbisonicsInput(Reader, Stated);
+		const FAmbisonicsInputFormat Format = Pass.ReadAmbisonicsInput(Stated);
 		if (Path == EDecodePath::VirtualSevenOne && Format.Order != 1)
 		{
-			throw FProgramError("the virtual-7.1 path decodes first order (4 channels); " + Quoted(Reader.GetPath())
+			throw FProgramError("the virtual-7.1 path decodes first order (4 channels); " + Quoted(Pass.GetReader().GetPath())
 				+ " is order " + std::to_string(Format.Order));
 		}
 		return Format;
@@ -112,54 +75,7 @@ namespace
 		}
 	}
 
-	// An output's format told the frames it will get: the input's, or −1 (unknown) for a stream
-	// that does not say how long it is.
-	FAudioOutputFormat ForInput(FAudioOutputFormat Format, const FAudioFileReader& Reader)
-	{
-		Format.NumFrames = Reader.IsLengthKnown() ? Reader.GetNumFrames() : -1;
-		return Format;
-	}
-
-	// A turn or a sweep is spread across the whole input, so it needs the input's length.
-	void RequireLength(const FAudioFileReader& Reader, bool bNeedsLength, const std::string& Options)
-	{
-		if (bNeedsLength && !Reader.IsLengthKnown())
-		{
-			throw FProgramError(Quoted(Reader.GetPath()) + " is a stream that does not say how long it is, so " + Options
-				+ " cannot be spread across it: save it to a file first, or leave them out");
-		}
-	}
-
 	const char* const TurnOptions = "--end-yaw, --end-pitch and --end-roll";
-
-	// The end of a pass: the writing pass checks the input was not cut short; the output is
-	// committed.
-	void FinishPass(const FAudioFileReader& Reader, const FLevelPass& Pass, const FRunOptions& Run, FLeveledOutput& Writer)
-	{
-		if (!Pass.bMeasuring)
-		{
-			Reader.CheckCompleteAndWarn(Run.bAllowShortInput);
-		}
-		Writer.Commit();
-	}
-
-	// A note on how the input was taken, on stderr; --quiet leaves notes out.
-	void PrintNote(const std::string& Note, const FRunOptions& Run)
-	{
-		if (!Note.empty() && !Run.bQuiet)
-		{
-			std::fprintf(stderr, "soundfield: %s\n", Note.c_str());
-		}
-	}
-
-	// A warning about the input, on stderr even with --quiet.
-	void PrintWarning(const std::string& Warning)
-	{
-		if (!Warning.empty())
-		{
-			std::fprintf(stderr, "soundfield: warning: %s\n", Warning.c_str());
-		}
-	}
 
 	// Each named layout as <name>.json in Directory, made when missing.
 	void WriteNamedLayoutsAsJson(const std::string& Directory)
@@ -173,22 +89,9 @@ namespace
 		for (const std::string& Name : GetNamedLayoutNames())
 		{
 			const std::string Path = (std::filesystem::path(Directory) / (Name + ".json")).string();
-			FPendingOutput Output(Path);
-			std::ofstream File(Output.GetTemporaryPath());
-			File << FormatJsonLayout(*FindNamedLayout(Name));
-			File.close();
-			if (!File)
-			{
-				throw FProgramError("cannot write '" + Path + "'");
-			}
-			Output.Commit();
+			WriteTextOutput(Path, FormatJsonLayout(*FindNamedLayout(Name)));
 			std::printf("%s\n", Path.c_str());
 		}
-	}
-
-	bool ShowsProgress(const FRunOptions& Run, const FLevelPass& Pass)
-	{
-		return !Run.bQuiet && !Pass.bMeasuring;
 	}
 
 	// The level of each speaker of a decoded file, its peak and (with --loudness) its loudness,
@@ -217,66 +120,57 @@ namespace
 
 void RunEncode(const FEncodeOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
-		FAudioFileReader Reader(Options.Input);
-		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
-		const FSpeakerLayout Layout = ResolveInputLayout(Reader, Options.Layout);
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		Pass.RequireLength(Options.Orientation.IsTurning(), TurnOptions);
+		const FSpeakerLayout Layout = Pass.ReadSpeakerInput(Options.Layout);
 		FEncodeStage Encoder(Layout, Options.Order);
 		FAmbisonicsSoundfieldBuffer Packet;
 		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
-		if (!Pass.bMeasuring)
-		{
-			PrintNote(DescribeChannelsLeftOut(Layout), Options.Run);
-		}
+		Pass.OpenOutput(Options.Output, OutputFormat.GetFileFormat(Pass.GetReader().GetSampleRate(), Options.Run.Bits));
+		Pass.Note(DescribeChannelsLeftOut(Layout));
 
 		AlignedFloatBuffer Speakers;
 		AlignedFloatBuffer FileFrames;
-		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "encode", Speakers,
-			[&](const FBlockSpan& Span) {
-				Encoder.Encode(Speakers, Options.Orientation.RotationAt(Span.MiddleFraction()), Packet);
-				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
-				Writer.WriteFrames(FileFrames);
-			});
-		FinishPass(Reader, Pass, Options.Run, Writer);
-		return Writer.GetPeak();
+		Pass.ForEachBlock("encode", Speakers, [&](const FBlockSpan& Span) {
+			Encoder.Encode(Speakers, Options.Orientation.RotationAt(Span.MiddleFraction()), Packet);
+			ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+			Pass.GetOutput().WriteFrames(FileFrames);
+		});
+		return Pass.Finish();
 	});
 }
 
 void RunPan(const FPanOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
-		FAudioFileReader Reader(Options.Input);
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		const FAudioFileReader& Reader = Pass.GetReader();
 		if (Reader.GetNumChannels() != 1)
 		{
 			throw FProgramError("pan places a mono source; " + Quoted(Options.Input) + " has "
-				+ CountOf(Reader.GetNumChannels(), "channel"));
+				+ std::to_string(Reader.GetNumChannels()) + " channels");
 		}
-		RequireLength(Reader, !(Options.Direction.Start == Options.Direction.End), "--end-azimuth and --end-elevation");
+		Pass.RequireLength(!(Options.Direction.Start == Options.Direction.End), "--end-azimuth and --end-elevation");
 		FPanner Panner(Options.Order);
 		FAmbisonicsSoundfieldBuffer Packet;
 		const FAmbisonicsOutputFormat OutputFormat = MakeAmbisonicsOutput(Options.OutputFormat, Options.Order, 0);
-		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
+		Pass.OpenOutput(Options.Output, OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits));
 
 		AlignedFloatBuffer Mono;
 		AlignedFloatBuffer FileFrames;
-		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "pan", Mono,
-			[&](const FBlockSpan& Span) {
-				Panner.Pan(Mono, Options.Direction, Span.FirstFrame, Span.TotalFrames, Packet);
-				ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
-				Writer.WriteFrames(FileFrames);
-			});
-		FinishPass(Reader, Pass, Options.Run, Writer);
-		return Writer.GetPeak();
+		Pass.ForEachBlock("pan", Mono, [&](const FBlockSpan& Span) {
+			Panner.Pan(Mono, Options.Direction, Span.FirstFrame, Span.TotalFrames, Packet);
+			ConvertOutputFrames(OutputFormat, Packet.AudioBuffer, {}, FileFrames);
+			Pass.GetOutput().WriteFrames(FileFrames);
+		});
+		return Pass.Finish();
 	});
 }
 
 void RunDecode(const FDecodeOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
-		FAudioFileReader Reader(Options.Input);
-		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Reader, Options.InputFormat, Options.Path);
-		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		const FAmbisonicsInputFormat InputFormat = CheckAmbisonicsInput(Pass, Options.InputFormat, Options.Path);
+		Pass.RequireLength(Options.Orientation.IsTurning(), TurnOptions);
 		if (Options.Layout.empty() && Options.Decoder.PresetFile.empty())
 		{
 			throw FProgramError("decode needs --layout (or --decoder FILE.ambdec, whose speakers it then takes)");
@@ -284,18 +178,12 @@ void RunDecode(const FDecodeOptions& Options)
 		const FSpeakerLayout Layout =
 			ResolveLayout(Options.Layout.empty() ? Options.Decoder.PresetFile : Options.Layout, Options.LfeChannel);
 		const FFrontPair FrontPair = FindFrontPair(InputFormat, Layout, Options.Input);
-		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order, Reader.GetSampleRate());
-		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(Layout, Reader, Options.Run), Reader), Pass, Options.bLoudness);
-		if (!Pass.bMeasuring)
+		FDecodeStage Decoder(Layout, Options.Path, Options.Decoder, InputFormat.Order, Pass.GetReader().GetSampleRate());
+		Pass.OpenOutput(Options.Output, SpeakerFormat(Layout, Pass.GetReader(), Options.Run), Options.bLoudness);
+		if (Options.bLoudness && !Pass.GetOutput().MeasuresLoudness())
 		{
-			PrintNote(InputFormat.Note, Options.Run);
-			PrintWarning(InputFormat.Warning);
-			if (Options.bLoudness && !Writer.MeasuresLoudness())
-			{
-				PrintNote("the table leaves out the loudness of layout '" + Layout.Name + "': libebur128 measures at most "
-					+ std::to_string(FLoudnessMeter::MaxChannels) + " channels, and it has " + std::to_string(Layout.Speakers.Num()),
-					Options.Run);
-			}
+			Pass.Note("the table leaves out the loudness of layout '" + Layout.Name + "': libebur128 measures at most "
+				+ std::to_string(FLoudnessMeter::MaxChannels) + " channels, and it has " + std::to_string(Layout.Speakers.Num()));
 		}
 
 		FAmbisonicsSoundfieldBuffer Packet;
@@ -304,41 +192,33 @@ void RunDecode(const FDecodeOptions& Options)
 		AlignedFloatBuffer Extra;
 		AlignedFloatBuffer Speakers;
 		int64 NumNonFiniteConverted = 0;
-		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "decode", FileFrames,
-			[&](const FBlockSpan& Span) {
-				NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
-				// The virtual path glides to the block's orientation by its end; the direct path
-				// takes one orientation per block, the one at its middle.
-				const double Fraction =
-					Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-				Decoder.Decode(Packet, Options.Orientation.RotationAt(Fraction), Speakers);
-				AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
-				Writer.WriteFrames(Speakers);
-			});
-		FinishPass(Reader, Pass, Options.Run, Writer);
-		if (!Pass.bMeasuring && !Options.Run.bQuiet)
+		Pass.ForEachBlock("decode", FileFrames, [&](const FBlockSpan& Span) {
+			NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Packet.AudioBuffer, Extra);
+			// The virtual path glides to the block's orientation by its end; the direct path takes
+			// one orientation per block, the one at its middle.
+			const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+			Decoder.Decode(Packet, Options.Orientation.RotationAt(Fraction), Speakers);
+			AddFrontPair(Extra, FrontPair, Layout.Speakers.Num(), Speakers);
+			Pass.GetOutput().WriteFrames(Speakers);
+		});
+		const double Peak = Pass.Finish();
+		if (Pass.IsWriting() && !Options.Run.bQuiet)
 		{
-			WarnOfNonFiniteConversion(Reader, NumNonFiniteConverted);
-			PrintDecodeLevels(Options, InputFormat, Layout, Reader, Writer);
+			WarnOfNonFiniteConversion(Pass.GetReader(), NumNonFiniteConverted);
+			PrintDecodeLevels(Options, InputFormat, Layout, Pass.GetReader(), Pass.GetOutput());
 		}
-		return Writer.GetPeak();
+		return Peak;
 	});
 }
 
 void RunRotate(const FRotateOptions& Options)
 {
-	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
-		FAudioFileReader Reader(Options.Input);
-		const FAmbisonicsInputFormat InputFormat = DetectAmbisonicsInput(Reader, Options.InputFormat);
-		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		const FAmbisonicsInputFormat InputFormat = Pass.ReadAmbisonicsInput(Options.InputFormat);
+		Pass.RequireLength(Options.Orientation.IsTurning(), TurnOptions);
 		const FAmbisonicsOutputFormat OutputFormat =
 			MakeAmbisonicsOutput(Options.OutputFormat, InputFormat.Order, InputFormat.NumExtraChannels);
-		FLeveledOutput Writer(Options.Output, ForInput(OutputFormat.GetFileFormat(Reader.GetSampleRate(), Options.Run.Bits), Reader), Pass);
-		if (!Pass.bMeasuring)
-		{
-			PrintNote(InputFormat.Note, Options.Run);
-			PrintWarning(InputFormat.Warning);
-		}
+		Pass.OpenOutput(Options.Output, OutputFormat.GetFileFormat(Pass.GetReader().GetSampleRate(), Options.Run.Bits));
 
 		FAmbisonicsSoundfieldBuffer Input;
 		Input.NumChannels = InputFormat.GetNumAmbiChannels();
@@ -348,24 +228,22 @@ void RunRotate(const FRotateOptions& Options)
 		AlignedFloatBuffer Extra;
 		AlignedFloatBuffer OutFrames;
 		int64 NumNonFiniteConverted = 0;
-		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "rotate", FileFrames,
-			[&](const FBlockSpan& Span) {
-				NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
-				// The turn runs from the block's first frame to where the next block starts; the
-				// extra pair is head-locked and does not turn. A failed check ends the run
-				// (ForEachBlock).
-				Input.PreviousRotation = Options.Orientation.RotationAt(Span.StartFraction());
-				Input.Rotation = Options.Orientation.RotationAt(Span.EndFraction());
-				Rotator.RotatePacket(Input, Rotated);
-				ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
-				Writer.WriteFrames(OutFrames);
-			});
-		FinishPass(Reader, Pass, Options.Run, Writer);
-		if (!Pass.bMeasuring)
+		Pass.ForEachBlock("rotate", FileFrames, [&](const FBlockSpan& Span) {
+			NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
+			// The turn runs from the block's first frame to where the next block starts; the extra
+			// pair is head-locked and does not turn. A failed check ends the run (ForEachBlock).
+			Input.PreviousRotation = Options.Orientation.RotationAt(Span.StartFraction());
+			Input.Rotation = Options.Orientation.RotationAt(Span.EndFraction());
+			Rotator.RotatePacket(Input, Rotated);
+			ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
+			Pass.GetOutput().WriteFrames(OutFrames);
+		});
+		const double Peak = Pass.Finish();
+		if (Pass.IsWriting())
 		{
-			WarnOfNonFiniteConversion(Reader, NumNonFiniteConverted);
+			WarnOfNonFiniteConversion(Pass.GetReader(), NumNonFiniteConverted);
 		}
-		return Writer.GetPeak();
+		return Peak;
 	});
 }
 
@@ -381,58 +259,54 @@ void RunRender(const FRenderOptions& Options)
 	{
 		throw FProgramError("--layout binaural renders the soundfield itself: leave out --path");
 	}
-	RunWithLevels(Options.Run.Levels, Options.Input, [&](const FLevelPass& Pass) {
-		FAudioFileReader Reader(Options.Input);
-		RequireLength(Reader, Options.Orientation.IsTurning(), TurnOptions);
-		const FSpeakerLayout InputLayout = ResolveInputLayout(Reader, Options.InputLayout);
-		const FSpeakerLayout OutputLayout = ResolveLayout(bHeadphones ? "stereo" : Options.Layout, bHeadphones ? 0 : Options.LfeChannel);
+	RunFilePasses(Options.Input, Options.Run, [&](FFilePass& Pass) {
+		Pass.RequireLength(Options.Orientation.IsTurning(), TurnOptions);
+		const FSpeakerLayout InputLayout = Pass.ReadSpeakerInput(Options.InputLayout);
+		const FSpeakerLayout OutputLayout =
+			ResolveLayout(bHeadphones ? "stereo" : Options.Layout, bHeadphones ? 0 : Options.LfeChannel);
 		FEncodeStage Encoder(InputLayout, Options.Order);
 		FPacketCarrier Carrier;
-		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order, Reader.GetSampleRate());
+		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
 		std::unique_ptr<FBinauralStage> Headphones;
 		if (bHeadphones)
 		{
-			Headphones = std::make_unique<FBinauralStage>(FBinauralStageOptions{DefaultSofaPath, Options.Order}, Reader.GetSampleRate());
+			Headphones = std::make_unique<FBinauralStage>(
+				FBinauralStageOptions{DefaultSofaPath, Options.Order}, Pass.GetReader().GetSampleRate());
 			Headphones->SetStartingListener(Options.Orientation.RotationAt(0.0));
 		}
-		FLeveledOutput Writer(Options.Output, ForInput(SpeakerFormat(OutputLayout, Reader, Options.Run), Reader), Pass);
-		if (!Pass.bMeasuring)
-		{
-			PrintNote(Bypass.GetNote(), Options.Run);
-		}
+		Pass.OpenOutput(Options.Output, SpeakerFormat(OutputLayout, Pass.GetReader(), Options.Run));
+		Pass.Note(Bypass.GetNote());
 
 		AlignedFloatBuffer Input;
 		FAmbisonicsSoundfieldBuffer Packet;
 		AlignedFloatBuffer Speakers;
 		AlignedFloatBuffer Beside;
-		ForEachBlock(Reader, Options.Run.BlockFrames, ShowsProgress(Options.Run, Pass), "render", Input,
-			[&](const FBlockSpan& Span) {
-				Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
-				if (Headphones)
-				{
-					Beside.Reset();
-					Beside.AddZeroed(2 * Span.NumFrames);
-					Bypass.AddInto(Input, Beside);
-					const FAmbisonicsSoundfieldBuffer& Carried = Carrier.Carry(Packet);
-					Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, Options.Orientation.RotationAt(Span.EndFraction()),
-						Speakers, &Beside);
-				}
-				else
-				{
-					const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
-					Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
-					Bypass.AddInto(Input, Speakers);
-				}
-				Writer.WriteFrames(Speakers);
-			});
+		Pass.ForEachBlock("render", Input, [&](const FBlockSpan& Span) {
+			Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
+			if (Headphones)
+			{
+				Beside.Reset();
+				Beside.AddZeroed(2 * Span.NumFrames);
+				Bypass.AddInto(Input, Beside);
+				const FAmbisonicsSoundfieldBuffer& Carried = Carrier.Carry(Packet);
+				Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, Options.Orientation.RotationAt(Span.EndFraction()),
+					Speakers, &Beside);
+			}
+			else
+			{
+				const double Fraction = Options.Path == EDecodePath::Direct ? Span.MiddleFraction() : Span.EndFraction();
+				Decoder.Decode(Carrier.Carry(Packet), Options.Orientation.RotationAt(Fraction), Speakers);
+				Bypass.AddInto(Input, Speakers);
+			}
+			Pass.GetOutput().WriteFrames(Speakers);
+		});
 		if (Headphones)
 		{
 			Headphones->Flush(Speakers);
-			Writer.WriteFrames(Speakers);
+			Pass.GetOutput().WriteFrames(Speakers);
 		}
-		FinishPass(Reader, Pass, Options.Run, Writer);
-		return Writer.GetPeak();
+		return Pass.Finish();
 	});
 }
 

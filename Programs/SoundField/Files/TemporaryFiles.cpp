@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,4 +449,17 @@ void FPendingOutput::Remove()
 	}
 	Forget(Slot);
 	Slot = -1;
+}
+
+void WriteTextOutput(const std::string& Path, const std::string& Text)
+{
+	FPendingOutput Output(Path);
+	std::ofstream File(Output.GetTemporaryPath());
+	File << Text;
+	File.close();
+	if (!File)
+	{
+		throw FProgramError("cannot write '" + Path + "'");
+	}
+	Output.Commit();
 }

@@ -62,3 +62,7 @@ private:
 	bool bWritesInto = false; // copied into Path (or standard output) instead of renamed over it
 	int Slot = -1;
 };
+
+// Writes Text as the whole of the output at Path through FPendingOutput. Throws FProgramError
+// when it cannot.
+void WriteTextOutput(const std::string& Path, const std::string& Text);

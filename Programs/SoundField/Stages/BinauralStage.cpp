@@ -66,7 +66,7 @@ void FBinauralStage::AddBeside(AlignedFloatBuffer& OutStereo)
 }
 
 void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
-	AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside)
+	AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside, const AlignedFloatBuffer* HeadLocked)
 {
 	Renderer.SetHeadOrientation(HeadOfListener(Listener));
 	const int32 Used = Renderer.GetNumChannels();
@@ -84,14 +84,26 @@ void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChann
 		}
 		RenderFrames(Truncated.GetData(), NumFrames, OutStereo);
 	}
-	if (Beside != nullptr)
+	if (Beside != nullptr || HeadLocked != nullptr)
 	{
 		const int32 First = Waiting.Num();
-		Waiting.Append(Beside->GetData(), std::min(Beside->Num(), 2 * NumFrames));
-		const float Share = 1.0f / static_cast<float>(Renderer.GetOrder() + 1);
-		for (int32 Sample = First; Sample < Waiting.Num(); ++Sample)
+		if (Beside != nullptr)
 		{
-			Waiting[Sample] *= Share;
+			Waiting.Append(Beside->GetData(), std::min(Beside->Num(), 2 * NumFrames));
+			const float Share = 1.0f / static_cast<float>(Renderer.GetOrder() + 1);
+			for (int32 Sample = First; Sample < Waiting.Num(); ++Sample)
+			{
+				Waiting[Sample] *= Share;
+			}
+		}
+		if (HeadLocked != nullptr)
+		{
+			const int32 Count = std::min(HeadLocked->Num(), 2 * NumFrames);
+			Waiting.SetNumZeroed(std::max(Waiting.Num(), First + Count));
+			for (int32 Sample = 0; Sample < Count; ++Sample)
+			{
+				Waiting[First + Sample] += (*HeadLocked)[Sample];
+			}
 		}
 		AddBeside(OutStereo);
 	}

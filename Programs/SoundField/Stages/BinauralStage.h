@@ -48,8 +48,11 @@ public:
 	// the speaker feeds of a bed's centre, say. They are added to the output in step, the
 	// latency included, at 1 / (order + 1): the share at which the module's encoder puts a bed
 	// into the soundfield against a plane wave, which is how the HRTFs hear it.
+	// HeadLocked, when given, holds stereo frames in step with the input that go to the ears as
+	// they are (a file's head-locked pair), added in step after Beside's share.
 	void Render(const AlignedFloatBuffer& Ambisonics, int32 NumChannels, const Vy::Math::TQuat<double>& Listener,
-		AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside = nullptr);
+		AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside = nullptr,
+		const AlignedFloatBuffer* HeadLocked = nullptr);
 
 	// Sets OutStereo to the frames still held: call once after the last block.
 	void Flush(AlignedFloatBuffer& OutStereo);
