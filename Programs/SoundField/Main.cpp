@@ -106,8 +106,8 @@ namespace
 		void Add(CLI::App& Command, bool bWithTurn)
 		{
 			Command.add_option("--yaw", Start.Yaw, "Listener yaw in degrees (towards the right)")->check(FiniteNumber);
-			Command.add_option("--pitch", Start.Pitch, "Listener pitch in degrees (forward axis up)")->check(FiniteNumber);
-			Command.add_option("--roll", Start.Roll, "Listener roll in degrees (about the forward axis)")->check(FiniteNumber);
+			Command.add_option("--pitch", Start.Pitch, "Listener pitch in degrees (looking up)")->check(FiniteNumber);
+			Command.add_option("--roll", Start.Roll, "Listener roll in degrees (right ear down)")->check(FiniteNumber);
 			if (bWithTurn)
 			{
 				Command.add_option("--end-yaw", EndYaw, "Yaw at the end of the file (a turn across it)")->check(FiniteNumber);

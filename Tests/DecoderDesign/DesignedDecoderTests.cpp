@@ -91,22 +91,23 @@ namespace
 		}
 	}
 
-	// Turning the field by Q is designing for the speakers as the turned listener sees them,
-	// at Q⁻¹ · d: true for any orientation, pitch and roll included.
+	// A listener at Q hears the field turned by the inverse of its head H (Q mirrored into the
+	// field's axes, y to the left: (−X, Y, −Z, W)); that is designing for the speakers as the
+	// turned listener sees them, at H · d: true for any orientation, pitch and roll included.
 	TEST(DesignedDecoder, AnyTurnEqualsTheDesignForTheTurnedSpeakers)
 	{
 		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOneFour();
 		const double Half = 0.5 * 0.9;
 		const double Norm = std::sqrt(0.3 * 0.3 + 0.5 * 0.5 + 0.2 * 0.2);
 		const FQuat Turn{std::sin(Half) * 0.3 / Norm, std::sin(Half) * -0.5 / Norm, std::sin(Half) * 0.2 / Norm, std::cos(Half)};
-		const FQuat Inverse{-Turn.X, -Turn.Y, -Turn.Z, Turn.W};
+		const FQuat Head{-Turn.X, Turn.Y, -Turn.Z, Turn.W};
 		std::vector<FDesignSpeaker> Seen = Room;
 		for (FDesignSpeaker& Speaker : Seen)
 		{
 			const double Azimuth = -Speaker.Azimuth * std::numbers::pi / 180.0;
 			const double Elevation = Speaker.Elevation * std::numbers::pi / 180.0;
 			double V[3] = {std::cos(Elevation) * std::cos(Azimuth), std::cos(Elevation) * std::sin(Azimuth), std::sin(Elevation)};
-			Rotate(Inverse, V);
+			Rotate(Head, V);
 			Speaker.Azimuth = -std::atan2(V[1], V[0]) * 180.0 / std::numbers::pi;
 			Speaker.Elevation = std::asin(V[2]) * 180.0 / std::numbers::pi;
 		}

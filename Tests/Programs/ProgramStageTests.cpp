@@ -78,7 +78,7 @@ TEST(SoundFieldProgramStages, RotationsGiveBackTheirAngles)
 		const Vy::Math::TQuat<double> Rotation = MakeRotation(Orientation);
 		const Vy::Math::TVector<double> Euler = Rotation.Euler();
 		const double Yaw = std::remainder(Orientation.Yaw, 360.0);
-		EXPECT_NEAR(Euler.X, Orientation.Roll, 1e-9);
+		EXPECT_NEAR(Euler.X, -Orientation.Roll, 1e-9);
 		EXPECT_NEAR(Euler.Y, Orientation.Pitch, 1e-9);
 		EXPECT_NEAR(Euler.Z, Yaw, 1e-9);
 	}

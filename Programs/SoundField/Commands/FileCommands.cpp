@@ -232,8 +232,8 @@ void RunRotate(const FRotateOptions& Options)
 			NumNonFiniteConverted += ConvertInputFrames(InputFormat, FileFrames, Input.AudioBuffer, Extra);
 			// The turn runs from the block's first frame to where the next block starts; the extra
 			// pair is head-locked and does not turn. A failed check ends the run (ForEachBlock).
-			Input.PreviousRotation = Options.Orientation.RotationAt(Span.StartFraction());
-			Input.Rotation = Options.Orientation.RotationAt(Span.EndFraction());
+			Input.PreviousRotation = Options.Orientation.FieldTurnAt(Span.StartFraction());
+			Input.Rotation = Options.Orientation.FieldTurnAt(Span.EndFraction());
 			Rotator.RotatePacket(Input, Rotated);
 			ConvertOutputFrames(OutputFormat, Rotated.AudioBuffer, Extra, OutFrames);
 			Pass.GetOutput().WriteFrames(OutFrames);

@@ -1,5 +1,7 @@
 #include "BinauralStage.h"
 
+#include "AmbisonicsRotation.h"
+
 #include "ProgramError.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@ namespace
 
 Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener)
 {
-	return Vy::Math::TQuat<double>(-Listener.X, -Listener.Y, -Listener.Z, Listener.W);
+	return ListenerHeadInFieldAxes(Listener);
 }
 
 void PrepareBinauralRenderer(const FBinauralStageOptions& Options, int32 SampleRate, FBinauralRenderer& Renderer)

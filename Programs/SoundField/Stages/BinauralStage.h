@@ -21,7 +21,7 @@ struct FBinauralStageOptions
 void PrepareBinauralRenderer(const FBinauralStageOptions& Options, int32 SampleRate, FBinauralRenderer& Renderer);
 
 // The head orientation, in the renderer's sense, of a listener at Listener as the module's
-// decoders take it: its inverse (see FBinauralStage::SetStartingListener). Any thread.
+// decoders take it: the same turn in the field's axes (ListenerHeadInFieldAxes). Any thread.
 Vy::Math::TQuat<double> HeadOfListener(const Vy::Math::TQuat<double>& Listener);
 
 // Loads the HRTFs at SampleRate and designs the filters in the constructor (throws

@@ -1,5 +1,7 @@
 #include "Orientation.h"
 
+#include "AmbisonicsRotation.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -25,10 +27,17 @@ namespace
 
 Vy::Math::TQuat<double> MakeRotation(const FOrientation& Orientation)
 {
-	// A right-handed turn about Y lowers the forward axis, so pitch turns the other way
-	// (written 0 − pitch so that no pitch stays a positive zero).
+	// In axes x ahead, y right, z up, a right-handed turn about z turns right, one about y lowers
+	// the forward axis and one about x lowers the left ear, so pitch and roll turn the other way
+	// (written 0 − angle so that no angle stays a positive zero).
 	return Multiply(Multiply(AboutAxis(2, Orientation.Yaw), AboutAxis(1, 0.0 - Orientation.Pitch)),
-		AboutAxis(0, Orientation.Roll));
+		AboutAxis(0, 0.0 - Orientation.Roll));
+}
+
+Vy::Math::TQuat<double> FOrientationPath::FieldTurnAt(double Fraction) const
+{
+	const FQuat Head = ListenerHeadInFieldAxes(RotationAt(Fraction));
+	return FQuat(-Head.X, -Head.Y, -Head.Z, Head.W);
 }
 
 FOrientation FOrientationPath::At(double Fraction) const

@@ -115,6 +115,14 @@ namespace
 	}
 }
 
+FInterauralDifferences MeasureInterauralDifferences(const FEarResponses& Ears, double SampleRate)
+{
+	const FAnalysis Analysis;
+	const FEarMeasures Measures =
+		Measure(Analysis, Ears.Left.data(), Ears.Left.size(), Ears.Right.data(), Ears.Right.size(), SampleRate);
+	return {Measures.Itd * 1e6, Measures.Ild};
+}
+
 FBinauralErrors MeasureBinauralErrors(const FHrtfSet& Set, const FPointSourceRenderer& Render, int32 Stride)
 {
 	const FAnalysis Analysis;

@@ -43,6 +43,18 @@ using FPointSourceRenderer = std::function<FEarResponses(int32 Direction)>;
 // the difference between the ears.
 SOUNDFIELDBINAURAL_API FBinauralErrors MeasureBinauralErrors(const FHrtfSet& Set, const FPointSourceRenderer& Render, int32 Stride);
 
+// The interaural differences of one pair of ear responses (up to 8192 taps), as the errors
+// above measure them: the time, the lag of the cross-correlation's peak below 1.5 kHz within
+// ±1 ms (positive when the right ear hears later), and the level per octave band, left less
+// right.
+struct FInterauralDifferences
+{
+	double ItdMicroseconds = 0.0;
+	std::array<double, OctaveBandCentres.size()> IldDb{};
+};
+
+SOUNDFIELDBINAURAL_API FInterauralDifferences MeasureInterauralDifferences(const FEarResponses& Ears, double SampleRate);
+
 struct FBinauralFilters;
 
 // Point sources encoded at the filters' order with the module's gains and rendered by

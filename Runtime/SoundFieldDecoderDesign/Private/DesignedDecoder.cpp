@@ -42,8 +42,10 @@ void FDesignedDecoder::TurnGains(const Vy::Math::TQuat<double>& Rotation)
 	const double Length = std::sqrt(Rotation.X * Rotation.X + Rotation.Y * Rotation.Y + Rotation.Z * Rotation.Z
 		+ Rotation.W * Rotation.W);
 	const bool bUsable = Length > 0.0 && std::isfinite(Length);
-	FieldRotation.Set(bUsable ? Vy::Math::TQuat<double>{Rotation.X / Length, Rotation.Y / Length, Rotation.Z / Length,
-									Rotation.W / Length}
+	// The field as the listener hears it: turned by the inverse of the listener's head.
+	const Vy::Math::TQuat<double> Head = ListenerHeadInFieldAxes(Rotation);
+	FieldRotation.Set(bUsable ? Vy::Math::TQuat<double>{-Head.X / Length, -Head.Y / Length, -Head.Z / Length,
+									Head.W / Length}
 							  : Vy::Math::TQuat<double>::Identity,
 		Order);
 	for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)

@@ -2,12 +2,13 @@
 // loops, the direct decode's own, so equal sizes cost the same and give the same bits for the
 // same matrix. Blocks are interleaved frame-major, ACN/SN3D in, one channel per speaker out.
 //
-// Orientation: the field is turned for the listener's orientation Q at every order by the
-// module's FAmbisonicsRotationMatrix R(Q), and the matrix decoded with is D · R(Q), rebuilt
-// whenever the orientation changes: a speaker row then takes the field as the listener turned by
-// Q hears it. For a turn about the vertical (yaw) this is what the direct
+// Orientation: for the listener's orientation Q (as the direct decode takes it) the field is
+// turned at every order by the inverse of the listener's head, R(H⁻¹) with
+// H = ListenerHeadInFieldAxes(Q) (AmbisonicsRotation.h), and the matrix decoded with is
+// D · R(H⁻¹), rebuilt whenever the orientation changes: a speaker row then takes the field as
+// the turned listener hears it. For a turn about the vertical (yaw) this is what the direct
 // decode does by turning its speakers; for pitch and roll it is a true rotation, where the
-// direct decode shifts every speaker's elevation alike.
+// direct decode shifts every speaker's elevation alike and leaves roll out.
 //
 // Real-time: one decoder serves one thread at a time and takes no lock. The constructor
 // allocates; Decode allocates nothing, and a change of orientation costs one rotation matrix and

@@ -23,6 +23,18 @@
 //    "IsUnitQuaternion(Rotation)" and is then used normalised; a zero one, or one with a
 //    component that is not finite, is then taken as the identity.
 
+// A listener's orientation as the decoders take it (OutputPositions.Rotation, the packet's
+// Rotation; the direct decode reads it) has its axes x ahead, y to the right, z up: a turn
+// about z by a positive angle turns the listener to the right, about y by a negative one looks
+// up. The field's axes have y to the left. This is the same turn of the head in the field's
+// axes, the mirror image across the x–z plane: (−X, Y, −Z, W). A listener so turned hears the
+// field turned by its inverse, (X, −Y, Z, W): pass that to the rotator (docs/Rotation.md has
+// the table of the listener's angles).
+constexpr Vy::Math::TQuat<double> ListenerHeadInFieldAxes(const Vy::Math::TQuat<double>& Listener)
+{
+	return Vy::Math::TQuat<double>(-Listener.X, Listener.Y, -Listener.Z, Listener.W);
+}
+
 // The rotation matrix of the real spherical harmonics of degrees 0 to Order for one
 // orientation. It is block-diagonal by degree: degree l mixes only its own 2l + 1 channels, by a
 // (2l + 1) × (2l + 1) block. Only the blocks are stored, in double.
