@@ -598,12 +598,14 @@ namespace
 			int32 DiskPauseMilliseconds = 0;
 		};
 		const auto State = std::make_shared<FState>();
-		CLI::App* Command = App.add_subcommand("play", "Ambisonics live through a JACK server, head-tracked over OSC");
-		Command->add_option("IN", State->Options.Input, "Input ambisonics file")->required();
+		CLI::App* Command =
+			App.add_subcommand("play", "Ambisonics or a scene live through a JACK server, head-tracked over OSC");
+		Command->add_option("IN", State->Options.Input, "Input ambisonics file, or a scene file (.json)")->required();
 		Command->add_option("--layout", State->Options.Layout,
 				"Output: a named layout, a layout file, or binaural (headphones)")
 			->required();
-		Command->add_option("--order", State->Options.Order, "Order to play (default: the file's)")->check(WholeNumber(1, 5));
+		Command->add_option("--order", State->Options.Order, "Order to play (default: the file's; 3 for a scene)")
+			->check(WholeNumber(1, 5));
 		AddInputFormat(*Command, State->Options.InputFormat);
 		State->Decoder.Add(*Command);
 		Command->add_option("--sofa", State->Options.Sofa, "HRTFs for binaural: a SOFA file")->capture_default_str();

@@ -2,17 +2,14 @@
 
 #include "ProgramError.h"
 
-#include <cstring>
-
 namespace
 {
 	constexpr int32 BlockFrames = 1024;
 	constexpr std::chrono::milliseconds RoomPoll{2};
 }
 
-FDiskReader::FDiskReader(std::unique_ptr<FAudioFileReader> InReader, const FAmbisonicsInputFormat& InFormat,
-	FFrameRing& InRing, const FDiskReaderOptions& InOptions)
-	: Reader(std::move(InReader)), Format(InFormat), Ring(InRing), Options(InOptions)
+FDiskReader::FDiskReader(std::unique_ptr<FLiveInput> InInput, FFrameRing& InRing, const FDiskReaderOptions& InOptions)
+	: Input(std::move(InInput)), Ring(InRing), Options(InOptions)
 {
 	Thread = std::thread([this] { Read(); });
 }
@@ -41,11 +38,11 @@ void FDiskReader::Read()
 {
 	try
 	{
-		ReadFile();
+		ReadToEnd();
 		while (Options.bLoop && !bStopping.load(std::memory_order_relaxed))
 		{
-			Reader = std::make_unique<FAudioFileReader>(Reader->GetPath());
-			ReadFile();
+			Input->Rewind();
+			ReadToEnd();
 		}
 	}
 	catch (const FProgramError& Failure)
@@ -56,26 +53,17 @@ void FDiskReader::Read()
 	Ring.Close();
 }
 
-void FDiskReader::ReadFile()
+void FDiskReader::ReadToEnd()
 {
-	AlignedFloatBuffer FileFrames;
-	AlignedFloatBuffer Ambi;
-	AlignedFloatBuffer Extra;
-	while (!bStopping.load(std::memory_order_relaxed) && Reader->ReadFrames(FileFrames, BlockFrames) > 0)
+	AlignedFloatBuffer Frames;
+	const int32 NumChannels = Ring.GetNumChannels();
+	int32 NumFrames = 0;
+	while (!bStopping.load(std::memory_order_relaxed) && (NumFrames = Input->Read(Frames, BlockFrames)) > 0)
 	{
-		ConvertInputFrames(Format, FileFrames, Ambi, Extra);
-		const int32 NumAmbi = Format.GetNumAmbiChannels();
-		const int32 NumKept = Ring.GetNumChannels();
-		const int32 NumFrames = Ambi.Num() / NumAmbi;
-		// The lower orders' channels come first in ACN order: a lower order keeps a prefix.
-		for (int32 Frame = 0; NumKept < NumAmbi && Frame < NumFrames; ++Frame)
-		{
-			std::memmove(Ambi.GetData() + Frame * NumKept, Ambi.GetData() + Frame * NumAmbi, sizeof(float) * NumKept);
-		}
 		int32 Written = 0;
 		while (Written < NumFrames && !bStopping.load(std::memory_order_relaxed))
 		{
-			Written += Ring.Write(Ambi.GetData() + Written * NumKept, NumFrames - Written);
+			Written += Ring.Write(Frames.GetData() + Written * NumChannels, NumFrames - Written);
 			if (Written < NumFrames)
 			{
 				std::this_thread::sleep_for(RoomPoll);

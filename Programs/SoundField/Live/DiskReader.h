@@ -1,10 +1,8 @@
-// The disk thread: reads an ambisonics file, converts it to ACN/SN3D, keeps the orders the ring
-// has channels for, and keeps the ring to the audio callback filled.
+// The disk thread: keeps the ring to the audio callback filled from a file or a scene's files.
 #pragma once
 
-#include "AmbisonicsFiles.h"
-#include "AudioFile.h"
 #include "FrameRing.h"
+#include "LiveInputs.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,15 +17,14 @@ struct FDiskReaderOptions
 	std::chrono::milliseconds PauseAfterBlock{0};
 };
 
-// Takes Reader (opened and checked on the main thread) and starts its thread at once. The
-// thread waits for room in the ring when it is full (the callback never waits; this thread
-// may), closes the ring at the end of the input, and stops early when destroyed. A read error
-// ends the input too and is kept for GetError.
+// Takes Input (opened and checked on the main thread; as many channels as the ring) and starts
+// its thread at once. The thread waits for room in the ring when it is full (the callback never
+// waits; this thread may), closes the ring at the end of the input, and stops early when
+// destroyed. A read error ends the input too and is kept for GetError.
 class FDiskReader
 {
 public:
-	FDiskReader(std::unique_ptr<FAudioFileReader> InReader, const FAmbisonicsInputFormat& InFormat, FFrameRing& InRing,
-		const FDiskReaderOptions& InOptions);
+	FDiskReader(std::unique_ptr<FLiveInput> InInput, FFrameRing& InRing, const FDiskReaderOptions& InOptions);
 	~FDiskReader();
 	FDiskReader(const FDiskReader&) = delete;
 	FDiskReader& operator=(const FDiskReader&) = delete;
@@ -41,10 +38,9 @@ public:
 
 private:
 	void Read();
-	void ReadFile();
+	void ReadToEnd();
 
-	std::unique_ptr<FAudioFileReader> Reader;
-	const FAmbisonicsInputFormat Format;
+	std::unique_ptr<FLiveInput> Input;
 	FFrameRing& Ring;
 	const FDiskReaderOptions Options;
 	std::atomic<bool> bStopping{false};

@@ -62,6 +62,12 @@ void FLiveRenderer::WarmUp()
 	}
 }
 
+void FLiveRenderer::MixScene(std::unique_ptr<FLiveSceneMixer> InScene)
+{
+	Scene = std::move(InScene);
+	SourceFrames.AddZeroed(MaxFrames * Scene->GetNumSources());
+}
+
 FLiveCounts FLiveRenderer::GetCounts() const
 {
 	return FLiveCounts{FramesPlayed.load(std::memory_order_relaxed), Underruns.load(std::memory_order_relaxed),
@@ -88,9 +94,22 @@ void FLiveRenderer::Render(int32 NumFrames, float* const* Outputs)
 	const bool bEnded = Ring.IsClosed();
 	Packet.AudioBuffer.Reset();
 	Packet.AudioBuffer.AddUninitialized(NumFrames * NumAmbiChannels);
-	float* Input = Packet.AudioBuffer.GetData();
+	float* Input = Scene ? SourceFrames.GetData() : Packet.AudioBuffer.GetData();
+	const int32 NumRingChannels = Ring.GetNumChannels();
 	const int32 Got = Ring.Read(Input, NumFrames);
-	std::fill(Input + Got * NumAmbiChannels, Input + NumFrames * NumAmbiChannels, 0.0f);
+	std::fill(Input + Got * NumRingChannels, Input + NumFrames * NumRingChannels, 0.0f);
+	if (Scene)
+	{
+		// Past the end only silence: the mixer's filters ring no further, as the scene command
+		// stops mixing at the end of its sources.
+		const int32 NumMixed = bEnded ? Got : NumFrames;
+		float* Bus = Packet.AudioBuffer.GetData();
+		std::fill(Bus + NumMixed * NumAmbiChannels, Bus + NumFrames * NumAmbiChannels, 0.0f);
+		if (NumMixed > 0)
+		{
+			Scene->Mix(Input, NumMixed, Bus);
+		}
+	}
 	Add(FramesPlayed, Got);
 	if (Got < NumFrames && !bEnded)
 	{

@@ -1,12 +1,14 @@
-// The audio callback's work: frames from the disk thread's ring, the listener's orientation
-// from the OSC thread's hand-off, through the module's decoder or the binaural renderer, out to
-// one buffer per output channel.
+// The audio callback's work: frames from the disk thread's ring (ambisonics, or a scene's
+// sources mixed by the module's source mixer), the listener's orientation from the OSC
+// thread's hand-off, through the module's decoder or the binaural renderer, out to one buffer
+// per output channel.
 #pragma once
 
 #include "BinauralRenderer.h"
 #include "BinauralStage.h"
 #include "Decoding.h"
 #include "FrameRing.h"
+#include "LiveSceneMixer.h"
 #include "OrientationHandoff.h"
 
 #include <atomic>
@@ -43,6 +45,10 @@ public:
 	int32 GetNumOutputs() const { return Decoder ? Decoder->GetNumSpeakers() : 2; }
 	int32 GetMaxFrames() const { return MaxFrames; }
 
+	// Main thread, before Start: the ring carries the sources of a scene (one channel each),
+	// mixed into the bus by Scene in the callback. Allocates.
+	void MixScene(std::unique_ptr<FLiveSceneMixer> InScene);
+
 	// Main thread: until Start, Render plays silence and takes nothing from the ring.
 	void Start() { bStarted.store(true, std::memory_order_release); }
 
@@ -67,6 +73,8 @@ private:
 
 	std::unique_ptr<FDecodeStage> Decoder;
 	std::unique_ptr<FBinauralRenderer> Binaural;
+	std::unique_ptr<FLiveSceneMixer> Scene;
+	AlignedFloatBuffer SourceFrames; // a period of the scene's sources
 
 	FAmbisonicsSoundfieldBuffer Packet;
 	AlignedFloatBuffer Speakers; // interleaved decoder output

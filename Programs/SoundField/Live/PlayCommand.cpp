@@ -1,12 +1,12 @@
 #include "PlayCommand.h"
 
-#include "AmbisonicsFiles.h"
-#include "AudioFile.h"
 #include "CallbackLoad.h"
 #include "DiskReader.h"
 #include "FrameRing.h"
 #include "JackClient.h"
+#include "LiveInputs.h"
 #include "LiveRenderer.h"
+#include "LiveSceneMixer.h"
 #include "OscReceiver.h"
 #include "PlayReport.h"
 #include "Progress.h"
@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -33,6 +34,7 @@ namespace
 	constexpr std::chrono::milliseconds PrefillTimeout{1000};
 	constexpr std::chrono::milliseconds StatusInterval{250};
 	constexpr std::chrono::milliseconds Poll{10};
+	constexpr int32 DefaultSceneOrder = 3;
 
 	std::atomic<bool> bInterrupted{false};
 
@@ -140,26 +142,46 @@ namespace
 
 void RunPlay(const FPlayOptions& Options)
 {
-	auto Reader = std::make_unique<FAudioFileReader>(Options.Input);
-	const FAmbisonicsInputFormat Format = DetectAmbisonicsInput(*Reader, Options.InputFormat);
-	if (Format.NumExtraChannels > 0)
+	// A scene (a .json file) plays its sources through the module's source mixer at Order.
+	const bool bScene = std::filesystem::path(Options.Input).extension() == ".json";
+	const std::unique_ptr<FScene> Scene = bScene ? std::make_unique<FScene>(ReadSceneFile(Options.Input)) : nullptr;
+	std::unique_ptr<FLiveInput> Input;
+	int32 Order = Options.Order > 0 ? Options.Order : DefaultSceneOrder;
+	int32 InputRate = 0;
+	int64 InputFrames = 0;
+	if (Scene)
 	{
-		throw FProgramError("'" + Options.Input + "' carries a head-locked pair beside its ambisonics: play takes "
-			"ambisonics alone (decode writes it with the pair)");
+		auto Sources = std::make_unique<FSceneSourcesInput>(*Scene);
+		InputRate = Sources->GetSampleRate();
+		InputFrames = Sources->GetNumFrames();
+		Input = std::move(Sources);
 	}
-	const int32 Order = Options.Order > 0 ? Options.Order : Format.Order;
-	if (Order > Format.Order)
+	else
 	{
-		throw FProgramError("'" + Options.Input + "' is of order " + std::to_string(Format.Order) + ", below --order "
-			+ std::to_string(Order));
+		auto Reader = std::make_unique<FAudioFileReader>(Options.Input);
+		const FAmbisonicsInputFormat Format = DetectAmbisonicsInput(*Reader, Options.InputFormat);
+		if (Format.NumExtraChannels > 0)
+		{
+			throw FProgramError("'" + Options.Input + "' carries a head-locked pair beside its ambisonics: play takes "
+				"ambisonics alone (decode writes it with the pair)");
+		}
+		Order = Options.Order > 0 ? Options.Order : Format.Order;
+		if (Order > Format.Order)
+		{
+			throw FProgramError("'" + Options.Input + "' is of order " + std::to_string(Format.Order) + ", below --order "
+				+ std::to_string(Order));
+		}
+		InputRate = Reader->GetSampleRate();
+		InputFrames = Reader->GetNumFrames();
+		Input = std::make_unique<FAmbisonicsFileInput>(std::move(Reader), Format, Order);
 	}
 	std::unique_ptr<FPendingOutput> Stats = Options.Stats.empty() ? nullptr : std::make_unique<FPendingOutput>(Options.Stats);
 
 	FJackClient Client("soundfield");
 	const int32 SampleRate = Client.GetSampleRate();
-	if (Reader->GetSampleRate() != SampleRate)
+	if (InputRate != SampleRate)
 	{
-		throw FProgramError("'" + Options.Input + "' is at " + std::to_string(Reader->GetSampleRate())
+		throw FProgramError("'" + Options.Input + "' is at " + std::to_string(InputRate)
 			+ " Hz and the JACK server at " + std::to_string(SampleRate) + " Hz: play does not resample");
 	}
 	if (Client.GetPeriodFrames() > MaxPeriodFrames)
@@ -168,17 +190,20 @@ void RunPlay(const FPlayOptions& Options)
 			+ " frames is longer than the " + std::to_string(MaxPeriodFrames) + " frames play serves");
 	}
 
-	const int64 InputFrames = Reader->GetNumFrames();
-	FFrameRing Ring((Order + 1) * (Order + 1), static_cast<int32>(RingSeconds * SampleRate));
+	FFrameRing Ring(Input->GetNumChannels(), static_cast<int32>(RingSeconds * SampleRate));
 	FOrientationHandoff Handoff;
 	std::vector<std::string> PortNames;
 	const std::unique_ptr<FLiveRenderer> Renderer = MakeRenderer(Options, Order, SampleRate, Ring, Handoff, PortNames);
+	if (Scene)
+	{
+		Renderer->MixScene(std::make_unique<FLiveSceneMixer>(*Scene, Order, MaxPeriodFrames, SampleRate));
+	}
 	const std::unique_ptr<FOscReceiver> Osc =
 		Options.OscPort > 0 ? std::make_unique<FOscReceiver>(Options.OscPort, Handoff) : nullptr;
 	FDiskReaderOptions DiskOptions;
 	DiskOptions.bLoop = Options.bLoop;
 	DiskOptions.PauseAfterBlock = Options.DiskPause;
-	FDiskReader Disk(std::move(Reader), Format, Ring, DiskOptions);
+	FDiskReader Disk(std::move(Input), Ring, DiskOptions);
 	Disk.WaitForFrames(static_cast<int32>(PrefillSeconds * SampleRate), PrefillTimeout);
 
 	FCallbackLoad Load;

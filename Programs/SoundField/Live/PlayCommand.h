@@ -1,5 +1,5 @@
-// play: an ambisonics file through a JACK server to speakers or headphones, live, the
-// listener's head tracked over OSC.
+// play: an ambisonics file or a scene through a JACK server to speakers or headphones, live,
+// the listener's head tracked over OSC.
 #pragma once
 
 #include "AmbisonicConventions.h"
@@ -14,9 +14,9 @@
 
 struct FPlayOptions
 {
-	std::string Input;
+	std::string Input; // an ambisonics file, or a scene file (.json)
 	std::string Layout; // a named layout, a layout file, or "binaural"
-	int32 Order = 0; // 0: the input's
+	int32 Order = 0; // 0: the file's; 3 for a scene
 	std::optional<EAmbisonicConvention> InputFormat; // empty: what the file says, else ambix
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	std::string Sofa = DefaultSofaPath; // headphones

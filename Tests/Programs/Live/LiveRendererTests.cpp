@@ -5,6 +5,7 @@
 #include "HostEngine.h"
 #include "NamedLayouts.h"
 #include "Orientation.h"
+#include "SceneFiles.h"
 #include "RandomSamples.h"
 
 #include "HAL/Memory.h"
@@ -224,5 +225,41 @@ namespace
 		// 8 periods of input, then 256 frames of latency: 4 more.
 		EXPECT_EQ(Periods, 12);
 		EXPECT_EQ(Renderer.GetCounts().Underruns, 0);
+	}
+
+	// A scene mixed in the callback: steady, turning, underrunning and ending periods allocate
+	// nothing, and its sources' frames come out as a bus that is not silence.
+	TEST_F(LiveRendererTest, ScenesMixInTheCallbackWithoutAllocating)
+	{
+		const FScene Scene = ParseSceneText(R"({"distance": {"air": true}, "sources": [
+			{"file": "a.wav", "path": [{"time": 0, "azimuth": 30, "distance": 0.5}, {"time": 1, "azimuth": 90, "distance": 3}]},
+			{"file": "b.wav", "spread": 90, "nearField": true, "path": [{"time": 0, "azimuth": -45, "elevation": 20, "distance": 1}]}]})",
+			".");
+		FFrameRing Sources(2, 4096);
+		ASSERT_EQ(Sources.Write(Input.data(), 600), 600);
+		FLiveRenderer Renderer(Sources, Handoff, std::make_unique<FDecodeStage>(Layout, EDecodePath::Direct), NumAmbi, 256);
+		Renderer.MixScene(std::make_unique<FLiveSceneMixer>(Scene, Order, 256, 48000));
+		Renderer.Start();
+		FOutputs Out(12);
+		bool bHeard = false;
+		const FScopedAllocationCounter Counter;
+		for (int32 Index = 0; Index < 12; ++Index)
+		{
+			if (Index == 4)
+			{
+				Handoff.Publish(MakeRotation({45.0, 0.0, 0.0}));
+			}
+			if (Index == 10)
+			{
+				Sources.Close();
+			}
+			Renderer.Render(Period, Out.Pointers.data());
+			bHeard = bHeard || !Out.IsSilent();
+		}
+		EXPECT_EQ(Counter.Allocations(), 0u);
+		EXPECT_TRUE(bHeard);
+		EXPECT_EQ(Renderer.GetCounts().FramesPlayed, 600);
+		EXPECT_EQ(Renderer.GetCounts().Underruns, 1);
+		EXPECT_TRUE(Renderer.IsFinished());
 	}
 }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -242,6 +243,49 @@ namespace
 		const FMismatch Mismatch = Compare(Run.Capture, Start - ReferenceStart, Reference, 0, Reference.NumFrames());
 		EXPECT_EQ(Mismatch.Count, 0) << "first differing frame " << Mismatch.First << " of " << Reference.NumFrames();
 	}
+
+	// A scene of three moving sources, one wide, one near with its near-field filters.
+	void WriteScene(const std::filesystem::path& Folder)
+	{
+		for (int Source = 0; Source < 3; ++Source)
+		{
+			WriteNoise(Folder / ("source" + std::to_string(Source) + ".wav"), 1, 24000 - 4000 * Source, 40u + Source);
+		}
+		std::ofstream(Folder / "scene.json") << R"({"distance": {"curve": "inverse", "air": true},
+			"sources": [
+			  {"file": "source0.wav", "path": [{"time": 0, "azimuth": 30, "elevation": 0, "distance": 1},
+			                                   {"time": 0.5, "azimuth": 150, "elevation": 30, "distance": 4}]},
+			  {"file": "source1.wav", "gain": -3, "spread": 60, "path": [{"time": 0, "azimuth": -90, "elevation": 10, "distance": 2}]},
+			  {"file": "source2.wav", "nearField": true,
+			   "path": [{"time": 0, "azimuth": 180, "elevation": -10, "distance": 0.5},
+			            {"time": 0.3, "azimuth": 90, "elevation": 0, "distance": 1.5}]}]})";
+	}
+
+	class LiveSceneCases : public LivePlayback, public ::testing::WithParamInterface<FPlayCase>
+	{
+	};
+
+	// A scene's sources are mixed in the callback: the capture is the scene command's render at
+	// blocks of one period, bit for bit.
+	TEST_P(LiveSceneCases, CaptureEqualsTheSceneCommandsRender)
+	{
+		const FPlayCase Case = GetParam();
+		WriteScene(Directory);
+		RunOk({"scene", "scene.json", "-o", "offline.wav", "--order", "3", "--layout", Case.Layout, "--block",
+			std::to_string(PeriodFrames), "--quiet"});
+		const FAudio Reference = ReadAudio(Path("offline.wav"));
+		const FLiveRun Run = PlayAndRecord({"scene.json", "--layout", Case.Layout, "--order", "3", "--osc-port", "0"}, Case.NumOutputs);
+		ASSERT_EQ(Run.Played.ExitCode, 0) << Run.Played.Err;
+		EXPECT_EQ(Run.Stats["framesPlayed"], 24000);
+		const long Offset = FirstSoundingFrame(Run.Capture, Case.NumOutputs) - FirstSoundingFrame(Reference.Samples, Case.NumOutputs);
+		const FMismatch Mismatch = Compare(Run.Capture, Offset, Reference, 0, Reference.NumFrames());
+		EXPECT_EQ(Mismatch.Count, 0) << "first differing frame " << Mismatch.First << " of " << Reference.NumFrames();
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Layouts, LiveSceneCases, ::testing::Values(FPlayCase{"7.1.4", 3, 12}, FPlayCase{"binaural", 3, 2}),
+		[](const ::testing::TestParamInfo<FPlayCase>& Info) {
+			return std::string(Info.param.Layout == std::string("binaural") ? "Binaural" : "Speakers714");
+		});
 
 	struct FTurnCase
 	{
