@@ -1,9 +1,9 @@
 // Head-tracker messages over OSC: what each address means and when a message is refused.
 //
 // Every orientation becomes the quaternion the program hands the module for --yaw, --pitch and
-// --roll (Orientation.h): yaw turns the listener to the right, pitch raises the forward axis,
-// roll turns about the forward axis, composed as Rz(yaw) · Ry(−pitch) · Rx(roll) in the AmbiX
-// axes (x ahead, y left, z up).
+// --roll (MakeRotation, Orientation.h): yaw turns the listener to the right, pitch looks up,
+// roll lowers the right ear; in the module's axes (x ahead, y right, z up) the turns about z
+// by the yaw, about y by −pitch and about x by −roll, composed in that order.
 //   /ypr yaw pitch roll       degrees, that convention; yaw −360…360, pitch −90…90, roll −180…180
 //   /quaternion w x y z       that quaternion itself, of unit length within 1 % (normalised
 //                             when it is off by more than 1e-6)

@@ -120,8 +120,9 @@ namespace
 		Vy::Math::TQuat<double> Last;
 		if (Osc != nullptr && Osc->GetLastOrientation(Last))
 		{
+			// Euler() gives (−roll, pitch, yaw) of MakeRotation's quaternions.
 			const Vy::Math::TVector<double> Angles = Last.Euler();
-			Report.LastOrientation = FOrientation{Angles.Z, Angles.Y, Angles.X};
+			Report.LastOrientation = FOrientation{Angles.Z, Angles.Y, 0.0 - Angles.X};
 		}
 		if (Osc != nullptr)
 		{
