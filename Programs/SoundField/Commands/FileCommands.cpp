@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "BinauralStage.h"
+#include "BedMakeUp.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
 #include "FilePass.h"
@@ -268,6 +269,15 @@ void RunRender(const FRenderOptions& Options)
 		FPacketCarrier Carrier;
 		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
+		// Every channel through the soundfield at the energy it came in with, as the ones around it.
+		std::vector<float> MakeUp(static_cast<size_t>(InputLayout.Speakers.Num()), 1.0f);
+		if (!bHeadphones)
+		{
+			FEncodeStage MeasuringEncoder(InputLayout, Options.Order);
+			FDecodeStage MeasuringDecoder(
+				OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
+			MakeUp = MeasureBedMakeUpGains(InputLayout.Speakers.Num(), MeasuringEncoder, MeasuringDecoder);
+		}
 		std::unique_ptr<FBinauralStage> Headphones;
 		if (bHeadphones)
 		{
@@ -283,6 +293,7 @@ void RunRender(const FRenderOptions& Options)
 		AlignedFloatBuffer Speakers;
 		AlignedFloatBuffer Beside;
 		Pass.ForEachBlock("render", Input, [&](const FBlockSpan& Span) {
+			ApplyChannelGains(MakeUp, Input);
 			Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
 			if (Headphones)
 			{
