@@ -4,63 +4,87 @@
 // plain loop, in single precision, nothing fused:
 //   y = b0·x + s1;  s1 ← (b1·x − a1·y) + s2;  s2 ← b2·x − a2·y;  x ← y for the next section.
 
-// Lanes Lane … Lane + width − 1 of V (a vector type, or float for one lane) through NumSections.
-template <typename V, int32 NumSections>
+// Lanes Lane … Lane + NumGroups · width − 1 of V (a vector type, or float for one lane) through
+// NumSections. Groups side by side give the recursion of one group, whose every frame waits on
+// the frame before, another's work to overlap with.
+template <typename V, int32 NumSections, int32 NumGroups>
 SFR_KERNEL_INLINE void FilterLaneGroup(int32 NumFrames, int32 Lane, int32 LaneStride, const float* Coefficients,
 	float* State, const float* In, int64 InStride, float* Out, int64 OutStride)
 {
-	V B0[NumSections], B1[NumSections], B2[NumSections], A1[NumSections], A2[NumSections];
-	V S1[NumSections], S2[NumSections];
+	constexpr int32 Width = sizeof(V) / sizeof(float);
+	V B0[NumGroups][NumSections], B1[NumGroups][NumSections], B2[NumGroups][NumSections], A1[NumGroups][NumSections],
+		A2[NumGroups][NumSections];
+	V S1[NumGroups][NumSections], S2[NumGroups][NumSections];
 #pragma GCC unroll 4
-	for (int32 Section = 0; Section < NumSections; ++Section)
+	for (int32 Group = 0; Group < NumGroups; ++Group)
 	{
-		const float* Row = Coefficients + static_cast<int64>(Section) * 5 * LaneStride + Lane;
-		B0[Section] = LoadVector<V>(Row);
-		B1[Section] = LoadVector<V>(Row + LaneStride);
-		B2[Section] = LoadVector<V>(Row + 2 * LaneStride);
-		A1[Section] = LoadVector<V>(Row + 3 * LaneStride);
-		A2[Section] = LoadVector<V>(Row + 4 * LaneStride);
-		const float* States = State + static_cast<int64>(Section) * 2 * LaneStride + Lane;
-		S1[Section] = LoadVector<V>(States);
-		S2[Section] = LoadVector<V>(States + LaneStride);
-	}
-	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
-	{
-		V X = LoadVector<V>(In + Frame * InStride + Lane);
 #pragma GCC unroll 4
 		for (int32 Section = 0; Section < NumSections; ++Section)
 		{
-			const V Y = B0[Section] * X + S1[Section];
-			S1[Section] = (B1[Section] * X - A1[Section] * Y) + S2[Section];
-			S2[Section] = B2[Section] * X - A2[Section] * Y;
-			X = Y;
+			const float* Row = Coefficients + static_cast<int64>(Section) * 5 * LaneStride + Lane + Group * Width;
+			B0[Group][Section] = LoadVector<V>(Row);
+			B1[Group][Section] = LoadVector<V>(Row + LaneStride);
+			B2[Group][Section] = LoadVector<V>(Row + 2 * LaneStride);
+			A1[Group][Section] = LoadVector<V>(Row + 3 * LaneStride);
+			A2[Group][Section] = LoadVector<V>(Row + 4 * LaneStride);
+			const float* States = State + static_cast<int64>(Section) * 2 * LaneStride + Lane + Group * Width;
+			S1[Group][Section] = LoadVector<V>(States);
+			S2[Group][Section] = LoadVector<V>(States + LaneStride);
 		}
-		StoreVector(Out + Frame * OutStride + Lane, X);
+	}
+	for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+	{
+#pragma GCC unroll 4
+		for (int32 Group = 0; Group < NumGroups; ++Group)
+		{
+			V X = LoadVector<V>(In + Frame * InStride + Lane + Group * Width);
+#pragma GCC unroll 4
+			for (int32 Section = 0; Section < NumSections; ++Section)
+			{
+				const V Y = B0[Group][Section] * X + S1[Group][Section];
+				S1[Group][Section] = (B1[Group][Section] * X - A1[Group][Section] * Y) + S2[Group][Section];
+				S2[Group][Section] = B2[Group][Section] * X - A2[Group][Section] * Y;
+				X = Y;
+			}
+			StoreVector(Out + Frame * OutStride + Lane + Group * Width, X);
+		}
 	}
 #pragma GCC unroll 4
-	for (int32 Section = 0; Section < NumSections; ++Section)
+	for (int32 Group = 0; Group < NumGroups; ++Group)
 	{
-		float* States = State + static_cast<int64>(Section) * 2 * LaneStride + Lane;
-		StoreVector(States, S1[Section]);
-		StoreVector(States + LaneStride, S2[Section]);
+#pragma GCC unroll 4
+		for (int32 Section = 0; Section < NumSections; ++Section)
+		{
+			float* States = State + static_cast<int64>(Section) * 2 * LaneStride + Lane + Group * Width;
+			StoreVector(States, S1[Group][Section]);
+			StoreVector(States + LaneStride, S2[Group][Section]);
+		}
 	}
 }
+
+// Groups of widest vectors taken side by side.
+constexpr int32 FilterGroupsAtOnce = 2;
 
 template <int32 NumSections>
 void FilterLanesOf(int32 NumFrames, int32 NumLanes, int32 LaneStride, const float* Coefficients, float* State,
 	const float* In, int64 InStride, float* Out, int64 OutStride)
 {
 	int32 Lane = 0;
+	for (; Lane + FilterGroupsAtOnce * MaxLanes <= NumLanes; Lane += FilterGroupsAtOnce * MaxLanes)
+	{
+		FilterLaneGroup<TVec<MaxLanes>, NumSections, FilterGroupsAtOnce>(NumFrames, Lane, LaneStride, Coefficients,
+			State, In, InStride, Out, OutStride);
+	}
 	for (; Lane + MaxLanes <= NumLanes; Lane += MaxLanes)
 	{
-		FilterLaneGroup<TVec<MaxLanes>, NumSections>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
+		FilterLaneGroup<TVec<MaxLanes>, NumSections, 1>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
 			Out, OutStride);
 	}
 	if constexpr (MaxLanes > 8)
 	{
 		if (Lane + 8 <= NumLanes)
 		{
-			FilterLaneGroup<TVec<8>, NumSections>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
+			FilterLaneGroup<TVec<8>, NumSections, 1>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
 				Out, OutStride);
 			Lane += 8;
 		}
@@ -69,14 +93,14 @@ void FilterLanesOf(int32 NumFrames, int32 NumLanes, int32 LaneStride, const floa
 	{
 		if (Lane + 4 <= NumLanes)
 		{
-			FilterLaneGroup<TVec<4>, NumSections>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
+			FilterLaneGroup<TVec<4>, NumSections, 1>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride,
 				Out, OutStride);
 			Lane += 4;
 		}
 	}
 	for (; Lane < NumLanes; ++Lane)
 	{
-		FilterLaneGroup<float, NumSections>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride, Out,
+		FilterLaneGroup<float, NumSections, 1>(NumFrames, Lane, LaneStride, Coefficients, State, In, InStride, Out,
 			OutStride);
 	}
 }

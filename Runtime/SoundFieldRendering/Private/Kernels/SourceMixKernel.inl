@@ -131,13 +131,17 @@ void SourceMixFrames(int32 FirstFrame, int32 NumRows, const FSourceMixRow* Rows,
 	}
 }
 
+// At most this many frames at once: each row's weights of 16 frames fill a cache line, and its
+// gains, loaded once per group of frames, serve them all.
+constexpr int32 MaxSourceFramesAtOnce = 16;
+
 template <int32 NumAmbi>
 void SourceMixBlock(int32 NumFrames, int32 NumRows, const FSourceMixRow* Rows, float* Bus)
 {
 	constexpr int32 NumVectors = TRowCut<NumAmbi>::NumVectors;
 	// The sums of the frames at once and one row's gain vectors within the budget.
 	constexpr int32 ByBudget = (AccumulatorBudget - 2 * NumVectors) / NumVectors;
-	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > 8 ? 8 : ByBudget;
+	constexpr int32 FramesAtOnce = ByBudget < 1 ? 1 : ByBudget > MaxSourceFramesAtOnce ? MaxSourceFramesAtOnce : ByBudget;
 	int32 Frame = 0;
 	for (; Frame + FramesAtOnce <= NumFrames; Frame += FramesAtOnce)
 	{

@@ -9,6 +9,13 @@ namespace SoundFieldRendering
 	void ComputeSpreadDegreeGains(float SpreadDegrees, int32 Order, float* OutGains)
 	{
 		Order = std::clamp(Order, 0, MaxAmbisonicOrder);
+		if (SpreadDegrees == 0.0f)
+		{
+			// A point: the expression below gives exactly 1 at every degree; this saves its
+			// cosines and square root for every point source of every block.
+			std::fill(OutGains, OutGains + Order + 1, 1.0f);
+			return;
+		}
 		const double Width = std::isnan(SpreadDegrees) ? 0.0 : std::clamp(static_cast<double>(SpreadDegrees), 0.0, 360.0);
 		const double HalfAngle = Width * (3.14159265358979323846 / 360.0);
 		const double X = std::cos(HalfAngle);
