@@ -2,8 +2,8 @@
 // (one gain row per speaker for the orientation, then the block added into the output), beside
 // the same gain stage followed by the plain loop; "decode-loop/…" is the loop alone, on the
 // gains of such a call.
+#include "BenchmarkLayouts.h"
 #include "BenchmarkSupport.h"
-#include "DecodeLayouts.h"
 #include "PlainReferences.h"
 #include "SoundFieldDecoder.h"
 

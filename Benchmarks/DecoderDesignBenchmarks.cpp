@@ -8,7 +8,7 @@
 // from 1.5 to 3 m (delays up to 210 frames at 48 kHz) in place; its "plain" is a copy of the
 // same block into another buffer.
 #include "BenchmarkSupport.h"
-#include "DecodeLayouts.h"
+#include "BenchmarkLayouts.h"
 #include "DesignedDecoder.h"
 #include "DualBandDecoder.h"
 #include "SpeakerDistances.h"

@@ -3,8 +3,8 @@
 // peer's decoder is given the speakers' directions and refreshed every block (our decode works
 // out its gains every block, for the listener's orientation), then decodes the block; it reads
 // planar channels and writes planar speaker feeds, where ours reads and adds interleaved frames.
+#include "BenchmarkLayouts.h"
 #include "BenchmarkSupport.h"
-#include "DecodeLayouts.h"
 
 #include <AmbisonicDecoder.h>
 #include <BFormat.h>

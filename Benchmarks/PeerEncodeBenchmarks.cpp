@@ -4,7 +4,7 @@
 // buffer and sums the soundfields. Both work out the sources' gains every block, as a game's
 // moving sources need.
 #include "BenchmarkSupport.h"
-#include "PlainReferences.h"
+#include "EncodeRuns.h"
 #include "SoundFieldEncoder.h"
 
 #include <AmbisonicEncoder.h>
@@ -60,34 +60,6 @@ namespace
 		int NumAmbiChannels;
 	};
 
-	void EncodeKernel(benchmark::State& State, const FSourceBlock& Block)
-	{
-		FSoundFieldEncoder Encoder;
-		FAmbisonicsSoundfieldBuffer Packet;
-		for (auto _ : State)
-		{
-			Encoder.EncodeAudioDirectlyFromOutputPositions(Block.Interleaved, Block.Positions, Block.Settings, Packet);
-			benchmark::DoNotOptimize(Packet.AudioBuffer.GetData());
-			benchmark::ClobberMemory();
-		}
-	}
-
-	void EncodePlain(benchmark::State& State, const FSourceBlock& Block)
-	{
-		FSoundFieldEncoder Encoder;
-		FAmbisonicsSoundfieldBuffer GainsOnly;
-		const AlignedFloatBuffer NoFrames;
-		std::vector<float> Output(static_cast<size_t>(Block.NumFrames) * Block.NumAmbiChannels);
-		for (auto _ : State)
-		{
-			Encoder.EncodeAudioDirectlyFromOutputPositions(NoFrames, Block.Positions, Block.Settings, GainsOnly);
-			Bench::Plain::EncodeMix(Block.NumFrames, NumSources, Block.Interleaved.GetData(), Block.NumAmbiChannels,
-				Encoder.EncodingGains.GetData(), Output.data());
-			benchmark::DoNotOptimize(Output.data());
-			benchmark::ClobberMemory();
-		}
-	}
-
 	void EncodePeer(benchmark::State& State, FSourceBlock& Block, int Order)
 	{
 		constexpr float DegreesToRadians = std::numbers::pi_v<float> / 180.0f;
@@ -128,8 +100,12 @@ namespace
 			{
 				const auto Block = std::make_shared<FSourceBlock>(Order, NumFrames);
 				const std::string Name = "encode-8-sources/order" + std::to_string(Order) + "/block" + std::to_string(NumFrames);
-				Bench::Register(Name, EVariant::Kernel, NumFrames, [Block](benchmark::State& State) { EncodeKernel(State, *Block); });
-				Bench::Register(Name, EVariant::Plain, NumFrames, [Block](benchmark::State& State) { EncodePlain(State, *Block); });
+				Bench::Register(Name, EVariant::Kernel, NumFrames, [Block](benchmark::State& State) {
+					Bench::EncodeWithKernel(State, Block->Interleaved, Block->Positions, Block->Settings);
+				});
+				Bench::Register(Name, EVariant::Plain, NumFrames, [Block](benchmark::State& State) {
+					Bench::EncodeWithPlainMix(State, Block->Interleaved, Block->Positions, Block->Settings);
+				});
 				Bench::Register(Name, EVariant::Peer, NumFrames,
 					[Block, Order](benchmark::State& State) { EncodePeer(State, *Block, Order); });
 			}

@@ -6,8 +6,8 @@
 // figure scales. Registered only with --streams_per_machine, and run unpinned (scripts/bench.sh).
 #include "StreamsPerMachineBenchmarks.h"
 
+#include "BenchmarkLayouts.h"
 #include "BenchmarkSupport.h"
-#include "DecodeLayouts.h"
 #include "SoundFieldDecoder.h"
 
 #include <string>

@@ -139,11 +139,23 @@ namespace
 			&& std::isfinite(Decoder.LastListenerAngles.second);
 	}
 
-	class FDirectDecodePath : public FPath
+	// The module's two decode calls on a device's default layout. The direct decode adds into its
+	// output, so each block starts from silence. The 7.1 path overwrites its output, which is
+	// never cleared between blocks, so a NaN left in it from an earlier block would show; its
+	// orientation goes into the packet for the 8-channel device and into the device's rotation
+	// for the mixed-down layouts, the other one holding a fixed turn; both meet in the combined
+	// orientation.
+	class FDecoderPath : public FPath
 	{
 	public:
-		FDirectDecodePath(int32 NumAmbiChannels, int32 NumOutputChannels)
-			: Layout(*Device.GetDefaultPositionMap(NumOutputChannels))
+		enum class ECall
+		{
+			Direct,
+			SevenOne,
+		};
+
+		FDecoderPath(ECall InCall, int32 NumAmbiChannels, int32 NumOutputChannels)
+			: Call(InCall), Layout(*Device.GetDefaultPositionMap(NumOutputChannels))
 		{
 			Packet.NumChannels = NumAmbiChannels;
 			Packet.AudioBuffer.AddZeroed(NumFrames * NumAmbiChannels);
@@ -153,51 +165,26 @@ namespace
 		bool Run(EPoison Poison, const FQuat& Orientation) override
 		{
 			Prepare(Packet.AudioBuffer, 0, Packet.NumChannels, Poison);
-			// The decode adds into its output: each block starts from silence.
-			std::memset(Output.GetData(), 0, sizeof(float) * Output.Num());
-			Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, TestSupport::Positions(Layout, Orientation), Output);
+			if (Call == ECall::Direct)
+			{
+				std::memset(Output.GetData(), 0, sizeof(float) * Output.Num());
+				Decoder.DecodeAudioDirectlyToDeviceOutputPositions(Packet, TestSupport::Positions(Layout, Orientation), Output);
+			}
+			else
+			{
+				const FQuat Fixed = AxisAngle(0, 0, 1, 20);
+				const bool bDirect = Layout.Num() == 8;
+				Packet.Rotation = bDirect ? Orientation : Fixed;
+				Decoder.DecodeAudioToSevenOneAndDownmixToDevice(
+					Packet, TestSupport::Positions(Layout, bDirect ? Fixed : Orientation), Output);
+			}
 			return AllFinite(Output);
 		}
 
 		bool StateIsFinite() const override { return DecoderStateIsFinite(Decoder); }
 
 	private:
-		Audio::FMixerDevice Device;
-		const TArray<FSpeakerPositionInfo>& Layout;
-		FAmbisonicsSoundfieldBuffer Packet;
-		AlignedFloatBuffer Output;
-		FSoundFieldDecoder Decoder;
-	};
-
-	// The orientation goes into the packet for the 8-channel device and into the device's
-	// rotation for the mixed-down layouts, the other one holding a fixed turn; both meet in the
-	// combined orientation.
-	class FSevenOnePath : public FPath
-	{
-	public:
-		explicit FSevenOnePath(int32 NumOutputChannels) : Layout(*Device.GetDefaultPositionMap(NumOutputChannels))
-		{
-			Packet.NumChannels = 4;
-			Packet.AudioBuffer.AddZeroed(NumFrames * 4);
-			// The output is overwritten, not added to: it is never cleared between blocks, so a
-			// NaN left in it from an earlier block would show.
-			Output.AddZeroed(NumFrames * NumOutputChannels);
-		}
-
-		bool Run(EPoison Poison, const FQuat& Orientation) override
-		{
-			Prepare(Packet.AudioBuffer, 0, 4, Poison);
-			const FQuat Fixed = AxisAngle(0, 0, 1, 20);
-			const bool bDirect = Layout.Num() == 8;
-			Packet.Rotation = bDirect ? Orientation : Fixed;
-			Decoder.DecodeAudioToSevenOneAndDownmixToDevice(
-				Packet, TestSupport::Positions(Layout, bDirect ? Fixed : Orientation), Output);
-			return AllFinite(Output);
-		}
-
-		bool StateIsFinite() const override { return DecoderStateIsFinite(Decoder); }
-
-	private:
+		ECall Call;
 		Audio::FMixerDevice Device;
 		const TArray<FSpeakerPositionInfo>& Layout;
 		FAmbisonicsSoundfieldBuffer Packet;
@@ -274,13 +261,16 @@ namespace
 			{
 				Cases.push_back({"direct decode " + std::to_string(NumAmbiChannels) + " to "
 						+ std::to_string(NumOutputChannels),
-					[=] { return std::make_unique<FDirectDecodePath>(NumAmbiChannels, NumOutputChannels); }, 0});
+					[=] {
+						return std::make_unique<FDecoderPath>(FDecoderPath::ECall::Direct, NumAmbiChannels, NumOutputChannels);
+					},
+					0});
 			}
 		}
 		for (int32 NumOutputChannels : {8, 2, 6, 12})
 		{
 			Cases.push_back({"7.1 decode to " + std::to_string(NumOutputChannels),
-				[=] { return std::make_unique<FSevenOnePath>(NumOutputChannels); }, 1});
+				[=] { return std::make_unique<FDecoderPath>(FDecoderPath::ECall::SevenOne, 4, NumOutputChannels); }, 1});
 		}
 		Cases.push_back({"FoaRotationInPlace", [] { return std::make_unique<FFoaRotationPath>(); }, 0});
 		Cases.push_back({"RotateFirstOrderAmbisonicsBed", [] { return std::make_unique<FBedRotationPath>(); }, 0});
