@@ -12,7 +12,7 @@
 #include "OptionValues.h"
 #include "PlayCommand.h"
 #include "ProgramError.h"
-#include "TemporaryFiles.h"
+#include "SafeOutput.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,7 +4,7 @@
 #include "BinauralPeer.h"
 #include "DecoderPicture.h"
 #include "ProgramError.h"
-#include "TemporaryFiles.h"
+#include "SafeOutput.h"
 
 #include <cstdio>
 

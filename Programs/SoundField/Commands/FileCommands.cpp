@@ -2,8 +2,8 @@
 #include "AmbisonicsRotation.h"
 #include "Commands.h"
 
-#include "BinauralStage.h"
 #include "BedMakeUp.h"
+#include "BinauralStage.h"
 #include "CentreAndLowFrequency.h"
 #include "Encoding.h"
 #include "FilePass.h"
@@ -14,7 +14,7 @@
 #include "NamedLayouts.h"
 #include "PacketCarrier.h"
 #include "ProgramError.h"
-#include "TemporaryFiles.h"
+#include "SafeOutput.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "DSP/AlignedFloatBuffer.h"
+#include "SafeOutput.h"
 #include "SoundfieldSpeakerPositions.h"
-#include "TemporaryFiles.h"
 
 #include <sndfile.h>
 

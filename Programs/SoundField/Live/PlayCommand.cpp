@@ -7,13 +7,13 @@
 #include "LiveInputs.h"
 #include "LiveRenderer.h"
 #include "LiveSceneMixer.h"
+#include "NamedLayouts.h"
 #include "OscReceiver.h"
 #include "PlayReport.h"
-#include "Progress.h"
 #include "ProgramError.h"
-#include "NamedLayouts.h"
+#include "Progress.h"
+#include "SafeOutput.h"
 #include "SpeakerLayouts.h"
-#include "TemporaryFiles.h"
 
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 
 #include "PictureDrawing.h"
 #include "ProgramError.h"
+#include "SafeOutput.h"
 #include "SpherePicture.h"
-#include "TemporaryFiles.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>

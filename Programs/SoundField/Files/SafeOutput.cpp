@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "SafeOutput.h"
 
 #include "MessageQuoting.h"
 #include "ProgramError.h"
