@@ -47,12 +47,12 @@ namespace
 		State.SetLabel("12 speakers");
 	}
 
-	struct FDesignedCase
+	// A decoder made by MakeDecoder and a random packet of Order to decode into Output.
+	template <typename TDecoder>
+	struct TDecodeCase
 	{
-		FDesignedCase(int32 Order, int32 InNumFrames)
-			: NumFrames(InNumFrames),
-			  Decoder(DesignDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order},
-				  TwelveSpeakers()))
+		template <typename TMake>
+		TDecodeCase(int32 Order, int32 InNumFrames, TMake MakeDecoder) : NumFrames(InNumFrames), Decoder(MakeDecoder())
 		{
 			const int32 NumChannels = (Order + 1) * (Order + 1);
 			const std::vector<float> Samples = Bench::RandomSamples(size_t(NumFrames) * NumChannels, 13);
@@ -62,10 +62,12 @@ namespace
 		}
 
 		int32 NumFrames;
-		FDesignedDecoder Decoder;
+		TDecoder Decoder;
 		FAmbisonicsSoundfieldBuffer Packet;
 		AlignedFloatBuffer Output;
 	};
+	using FDesignedCase = TDecodeCase<FDesignedDecoder>;
+	using FDualBandCase = TDecodeCase<FDualBandDecoder>;
 
 	void DesignedDecode(benchmark::State& State, FDesignedCase& Case, bool bTurning)
 	{
@@ -84,27 +86,6 @@ namespace
 			benchmark::ClobberMemory();
 		}
 	}
-
-	struct FDualBandCase
-	{
-		FDualBandCase(int32 Order, int32 InNumFrames, EDualBandForm Form)
-			: NumFrames(InNumFrames),
-			  Decoder(DesignDualBandDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order},
-						  ToDesignSpeakers(TwelveSpeakers())),
-				  48000.0, Form)
-		{
-			const int32 NumChannels = (Order + 1) * (Order + 1);
-			const std::vector<float> Samples = Bench::RandomSamples(size_t(NumFrames) * NumChannels, 13);
-			Packet.NumChannels = NumChannels;
-			Packet.AudioBuffer.Append(Samples.data(), static_cast<int32>(Samples.size()));
-			Output.AddZeroed(NumFrames * Decoder.GetNumSpeakers());
-		}
-
-		int32 NumFrames;
-		FDualBandDecoder Decoder;
-		FAmbisonicsSoundfieldBuffer Packet;
-		AlignedFloatBuffer Output;
-	};
 
 	void DualBandDecode(benchmark::State& State, FDualBandCase& Case)
 	{
@@ -155,7 +136,10 @@ namespace
 		{
 			for (const int NumFrames : Bench::BlockSizes)
 			{
-				const auto Case = std::make_shared<FDesignedCase>(Order, NumFrames);
+				const auto Case = std::make_shared<FDesignedCase>(Order, NumFrames, [Order] {
+					return FDesignedDecoder(DesignDecoder(
+						{EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order}, TwelveSpeakers()));
+				});
 				const std::string Name = "designed-decode/order" + std::to_string(Order) + "/12spk/block" + std::to_string(NumFrames);
 				Bench::Register(Name, Bench::EVariant::Kernel, NumFrames,
 					[Case](benchmark::State& State) { DesignedDecode(State, *Case, false); });
@@ -189,10 +173,19 @@ namespace
 			for (const int NumFrames : Bench::BlockSizes)
 			{
 				const std::string Name = "dual-band-decode/order" + std::to_string(Order) + "/12spk/block" + std::to_string(NumFrames);
-				const auto Shelves = std::make_shared<FDualBandCase>(Order, NumFrames, EDualBandForm::Shelves);
+				const auto MakeDecoder = [Order](EDualBandForm Form) {
+					return [Order, Form] {
+						return FDualBandDecoder(
+							DesignDualBandDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order},
+								ToDesignSpeakers(TwelveSpeakers())),
+							48000.0, Form);
+					};
+				};
+				const auto Shelves = std::make_shared<FDualBandCase>(Order, NumFrames, MakeDecoder(EDualBandForm::Shelves));
 				Bench::Register(Name, Bench::EVariant::Kernel, NumFrames,
 					[Shelves](benchmark::State& State) { DualBandDecode(State, *Shelves); });
-				const auto TwoMatrices = std::make_shared<FDualBandCase>(Order, NumFrames, EDualBandForm::TwoMatrices);
+				const auto TwoMatrices =
+					std::make_shared<FDualBandCase>(Order, NumFrames, MakeDecoder(EDualBandForm::TwoMatrices));
 				Bench::Register(Name + "/two-matrices", Bench::EVariant::Kernel, NumFrames,
 					[TwoMatrices](benchmark::State& State) { DualBandDecode(State, *TwoMatrices); });
 			}

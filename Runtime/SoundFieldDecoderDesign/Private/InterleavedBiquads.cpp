@@ -23,19 +23,19 @@ namespace
 	using FOneDouble = double __attribute__((vector_size(8)));
 	using FOneFloat = float __attribute__((vector_size(4)));
 
-	// Direct form I for a run of channels held as one vector V (of floats F in the block): the
-	// recursion's path from one output to the next is one product and one difference.
+	// Direct form I for a run of channels held as one vector V (of floats F in the block), the
+	// numerator symmetric: the recursion's path from one output to the next is one product and
+	// one difference.
 	template <typename V, typename F>
 	struct TRun
 	{
 		static constexpr int32 Width = sizeof(V) / sizeof(double);
-		V B0, B1, B2, X1, X2, Y1, Y2;
+		V B0, B1, X1, X2, Y1, Y2;
 
 		[[gnu::always_inline]] void Load(const double* Numerators, const double* History, int32 NumChannels, int32 First)
 		{
 			std::memcpy(&B0, Numerators + First, sizeof(V));
 			std::memcpy(&B1, Numerators + NumChannels + First, sizeof(V));
-			std::memcpy(&B2, Numerators + 2 * NumChannels + First, sizeof(V));
 			std::memcpy(&X1, History + First, sizeof(V));
 			std::memcpy(&X2, History + NumChannels + First, sizeof(V));
 			std::memcpy(&Y1, History + 2 * NumChannels + First, sizeof(V));
@@ -55,7 +55,7 @@ namespace
 			F Loaded;
 			std::memcpy(&Loaded, In, sizeof(F));
 			const V Sample = __builtin_convertvector(Loaded, V);
-			const V Filtered = B0 * Sample + B1 * X1 + B2 * X2 - A2 * Y2 - A1 * Y1;
+			const V Filtered = B0 * (Sample + X2) + B1 * X1 - A2 * Y2 - A1 * Y1;
 			X2 = X1;
 			X1 = Sample;
 			Y2 = Y1;
@@ -129,12 +129,11 @@ namespace
 void FInterleavedBiquads::Set(const std::vector<FBiquadCoefficients>& PerChannel)
 {
 	const size_t NumChannels = PerChannel.size();
-	Numerators.assign(3 * NumChannels, 0.0);
+	Numerators.assign(2 * NumChannels, 0.0);
 	for (size_t Channel = 0; Channel < NumChannels; ++Channel)
 	{
 		Numerators[Channel] = PerChannel[Channel].B0;
 		Numerators[NumChannels + Channel] = PerChannel[Channel].B1;
-		Numerators[2 * NumChannels + Channel] = PerChannel[Channel].B2;
 	}
 	A1 = PerChannel.empty() ? 0.0 : PerChannel[0].A1;
 	A2 = PerChannel.empty() ? 0.0 : PerChannel[0].A2;

@@ -13,8 +13,9 @@
 class FInterleavedBiquads
 {
 public:
-	// One set of numerator coefficients per channel; the poles of the first are everyone's.
-	// Clears the state. Allocates.
+	// One set of numerator coefficients per channel, each symmetric (B2 = B0, as every band and
+	// shelf of a phase-matched crossover has; B2 is not read); the poles of the first are
+	// everyone's. Clears the state. Allocates.
 	void Set(const std::vector<FBiquadCoefficients>& PerChannel);
 	// Clears the state. No allocation.
 	void Reset();
@@ -27,7 +28,7 @@ public:
 	void Process(const float* In, float* Out, int32 NumFrames);
 
 private:
-	std::vector<double> Numerators; // B0, B1, B2: one run of channels each
+	std::vector<double> Numerators; // B0, B1: one run of channels each
 	std::vector<double> History; // x[n−1], x[n−2], y[n−1], y[n−2], one run of channels each
 	double A1 = 0.0;
 	double A2 = 0.0;
