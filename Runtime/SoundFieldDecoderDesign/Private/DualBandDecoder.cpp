@@ -1,14 +1,14 @@
 #include "DualBandDecoder.h"
 
-#include "InterleavedBiquads.h"
+#include "InterleavedBandSplit.h"
 #include "RealHarmonics.h"
 
 namespace
 {
-	// The band's filter for every channel, each channel taking its degree's.
-	std::vector<FBiquadCoefficients> PerChannel(const std::vector<FBiquadCoefficients>& PerDegree, int32 NumChannels)
+	// The mix of every channel, each channel taking its degree's.
+	std::vector<FBandMix> PerChannel(const std::vector<FBandMix>& PerDegree, int32 NumChannels)
 	{
-		std::vector<FBiquadCoefficients> Result;
+		std::vector<FBandMix> Result;
 		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
 		{
 			Result.push_back(PerDegree[static_cast<size_t>(DecoderDesign::DegreeOfChannel(Channel))]);
@@ -29,8 +29,8 @@ namespace
 
 struct FDualBandDecoder::FFilters
 {
-	FInterleavedBiquads Low; // the low band, or the shelves
-	FInterleavedBiquads High;
+	FInterleavedBandSplit Low; // the low band, or the shelves
+	FInterleavedBandSplit High;
 };
 
 FDualBandDecoder::FDualBandDecoder(const FDualBandDesign& Design, double SampleRate, EDualBandForm InForm)
@@ -45,20 +45,21 @@ FDualBandDecoder::FDualBandDecoder(const FDualBandDesign& Design, double SampleR
 	{
 		return;
 	}
-	const FPhaseMatchedCrossover Crossover = MakePhaseMatchedCrossover(Design.CrossoverHz, SampleRate);
+	const double AllPass = MakePhaseMatchedCrossover(Design.CrossoverHz, SampleRate).AllPassCoefficient;
 	const int32 NumChannels = Design.Low.GetNumAmbiChannels();
 	if (Form == EDualBandForm::Shelves)
 	{
-		std::vector<FBiquadCoefficients> Shelves;
+		// Low + g · High = P² − g (1 − P)² = (1 − g) p2 + 2g p1 − g x.
+		std::vector<FBandMix> Shelves;
 		for (const double Gain : Design.HighBandDegreeGains)
 		{
-			Shelves.push_back(MakeBandShelf(Crossover, 1.0, Gain));
+			Shelves.push_back({static_cast<float>(1.0 - Gain), static_cast<float>(2.0 * Gain), static_cast<float>(-Gain)});
 		}
-		Filters->Low.Set(PerChannel(Shelves, NumChannels));
+		Filters->Low.Set(AllPass, PerChannel(Shelves, NumChannels));
 		return;
 	}
-	Filters->Low.Set(std::vector<FBiquadCoefficients>(static_cast<size_t>(NumChannels), Crossover.Low));
-	Filters->High.Set(std::vector<FBiquadCoefficients>(static_cast<size_t>(NumChannels), Crossover.High));
+	Filters->Low.Set(AllPass, std::vector<FBandMix>(static_cast<size_t>(NumChannels), FBandMix{1.0f, 0.0f, 0.0f}));
+	Filters->High.Set(AllPass, std::vector<FBandMix>(static_cast<size_t>(NumChannels), FBandMix{-1.0f, 2.0f, -1.0f}));
 }
 
 FDualBandDecoder::~FDualBandDecoder() = default;

@@ -27,11 +27,3 @@ FPhaseMatchedCrossover MakePhaseMatchedCrossover(double CrossoverHz, double Samp
 	Crossover.High = {-Scale, 2.0 * Scale, -Scale, 2.0 * A, A * A};
 	return Crossover;
 }
-
-FBiquadCoefficients MakeBandShelf(const FPhaseMatchedCrossover& Crossover, double LowGain, double HighGain)
-{
-	const FBiquadCoefficients& Low = Crossover.Low;
-	const FBiquadCoefficients& High = Crossover.High;
-	return {LowGain * Low.B0 + HighGain * High.B0, LowGain * Low.B1 + HighGain * High.B1,
-		LowGain * Low.B2 + HighGain * High.B2, Low.A1, Low.A2};
-}

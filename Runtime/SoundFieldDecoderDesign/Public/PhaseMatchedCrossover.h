@@ -4,7 +4,8 @@
 // bands are then in phase at every frequency and their sum is the first-order all-pass
 // (a + z⁻¹) / (1 + a z⁻¹): flat in magnitude, so a field passed through both bands and added
 // back keeps its spectrum. Made by the bilinear transform, prewarped so that each band is at
-// −6 dB at the crossover frequency.
+// −6 dB at the crossover frequency. With P = (1 + a) / 2 · (1 + z⁻¹) / (1 + a z⁻¹), the low band
+// is P² and the high band −(1 − P)², which is how FDualBandDecoder runs them.
 //
 // Pure functions of their arguments: no allocation, any thread.
 #pragma once
@@ -33,8 +34,3 @@ struct FPhaseMatchedCrossover
 // into nothing (both bands zero).
 SOUNDFIELDDECODERDESIGN_API FPhaseMatchedCrossover MakePhaseMatchedCrossover(double CrossoverHz, double SampleRate);
 SOUNDFIELDDECODERDESIGN_API bool IsUsableCrossover(double CrossoverHz, double SampleRate);
-
-// LowGain × Low + HighGain × High as one biquad: the bands share their poles, so the weighted
-// sum is a shelf filter of the same order.
-SOUNDFIELDDECODERDESIGN_API FBiquadCoefficients MakeBandShelf(
-	const FPhaseMatchedCrossover& Crossover, double LowGain, double HighGain);
