@@ -390,6 +390,7 @@ namespace
 		{
 			FRenderOptions Options;
 			FDecodeChoiceArguments Choice;
+			std::string Lfe = "mix";
 		};
 		const auto State = std::make_shared<FState>();
 		CLI::App* Command = App.add_subcommand("render", "Encode, then decode in one pass");
@@ -402,12 +403,18 @@ namespace
 				"Output speakers: a named layout or a layout file, or binaural for headphones")
 			->required();
 		AddLfeChannel(*Command, State->Options.LfeChannel);
+		Command
+			->add_option("--lfe", State->Lfe,
+				"With --layout binaural: mix (the default: LFE at -3 dB into each ear) or drop")
+			->check(CLI::IsMember({"mix", "drop"}));
 		State->Choice.Add(*Command);
 		AddRunOptions(*Command, State->Options.Run);
 		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
 				State->Choice.ApplyTo(State->Options);
+				State->Options.HeadphoneLowFrequency =
+					State->Lfe == "drop" ? EHeadphoneLowFrequency::Drop : EHeadphoneLowFrequency::Mix;
 				RunRender(State->Options);
 			},
 			&State->Options.Output};

@@ -7,6 +7,7 @@
 #include "DecoderChoice.h"
 #include "DecoderMetrics.h"
 #include "Decoding.h"
+#include "HeadphoneBed.h"
 #include "Orientation.h"
 #include "OutputLevels.h"
 #include "Panning.h"
@@ -80,6 +81,7 @@ struct FRenderOptions
 	EDecodePath Path = EDecodePath::Direct;
 	FDecoderChoice Decoder; // the module's direct decode unless a design is chosen
 	FOrientationPath Orientation; // the listener's, handed to the decoder
+	EHeadphoneLowFrequency HeadphoneLowFrequency = EHeadphoneLowFrequency::Mix; // --layout binaural
 	FRunOptions Run;
 };
 

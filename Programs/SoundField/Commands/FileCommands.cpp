@@ -5,6 +5,7 @@
 #include "BedMakeUp.h"
 #include "BinauralStage.h"
 #include "CentreAndLowFrequency.h"
+#include "HeadphoneBed.h"
 #include "Encoding.h"
 #include "FilePass.h"
 #include "LayoutFiles.h"
@@ -270,39 +271,42 @@ void RunRender(const FRenderOptions& Options)
 		FDecodeStage Decoder(OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
 		const FCentreAndLowFrequencyRoute Bypass(InputLayout, OutputLayout);
 		// Every channel through the soundfield at the energy it came in with, as the ones around it.
-		std::vector<float> MakeUp(static_cast<size_t>(InputLayout.Speakers.Num()), 1.0f);
-		if (!bHeadphones)
-		{
-			FEncodeStage MeasuringEncoder(InputLayout, Options.Order);
-			FDecodeStage MeasuringDecoder(
-				OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
-			MakeUp = MeasureBedMakeUpGains(InputLayout.Speakers.Num(), MeasuringEncoder, MeasuringDecoder);
-		}
+		// On headphones, each channel at the level of its speaker heard through the HRIRs.
+		const FHeadphoneBed HeadphoneBed(InputLayout, Options.Order, Options.HeadphoneLowFrequency);
+		FEncodeStage MeasuringEncoder(InputLayout, Options.Order);
+		std::vector<float> MakeUp;
 		std::unique_ptr<FBinauralStage> Headphones;
 		if (bHeadphones)
 		{
+			MakeUp = MeasureHeadphoneBedMakeUpGains(InputLayout, MeasuringEncoder, HeadphoneBed, DefaultSofaPath,
+				Options.Order, Pass.GetReader().GetSampleRate());
 			Headphones = std::make_unique<FBinauralStage>(
 				FBinauralStageOptions{DefaultSofaPath, Options.Order}, Pass.GetReader().GetSampleRate());
 			Headphones->SetStartingListener(Options.Orientation.RotationAt(0.0));
 		}
+		else
+		{
+			FDecodeStage MeasuringDecoder(
+				OutputLayout, Options.Path, Options.Decoder, Options.Order, Pass.GetReader().GetSampleRate());
+			MakeUp = MeasureBedMakeUpGains(InputLayout.Speakers.Num(), MeasuringEncoder, MeasuringDecoder);
+		}
 		Pass.OpenOutput(Options.Output, SpeakerFormat(OutputLayout, Pass.GetReader(), Options.Run));
-		Pass.Note(Bypass.GetNote());
+		Pass.Note(bHeadphones ? HeadphoneBed.GetNote() : Bypass.GetNote());
 
 		AlignedFloatBuffer Input;
 		FAmbisonicsSoundfieldBuffer Packet;
 		AlignedFloatBuffer Speakers;
-		AlignedFloatBuffer Beside;
+		AlignedFloatBuffer LowFrequencyEars;
 		Pass.ForEachBlock("render", Input, [&](const FBlockSpan& Span) {
 			ApplyChannelGains(MakeUp, Input);
 			Encoder.Encode(Input, Vy::Math::TQuat<double>::Identity, Packet);
 			if (Headphones)
 			{
-				Beside.Reset();
-				Beside.AddZeroed(2 * Span.NumFrames);
-				Bypass.AddInto(Input, Beside);
+				HeadphoneBed.AddCentre(Input, Packet);
+				HeadphoneBed.LowFrequency(Input, LowFrequencyEars);
 				const FAmbisonicsSoundfieldBuffer& Carried = Carrier.Carry(Packet);
 				Headphones->Render(Carried.AudioBuffer, Carried.NumChannels, Options.Orientation.RotationAt(Span.EndFraction()),
-					Speakers, &Beside);
+					Speakers, nullptr, &LowFrequencyEars);
 			}
 			else
 			{

@@ -35,9 +35,7 @@ public:
 	int32 GetOrder() const { return Renderer.GetOrder(); }
 
 	// The listener's orientation at the first frame. Listener orientations are taken as the
-	// module's decoders take them (the program's --yaw 90 puts a source ahead on the left, as
-	// decode does): a source at world direction d is heard from R(Listener)·d, so the head's own
-	// orientation in the rotator's sense is the inverse.
+	// module's decoders take them; the head is HeadOfListener of it.
 	void SetStartingListener(const Vy::Math::TQuat<double>& Listener);
 
 	// Renders the whole frames of Ambisonics (NumChannels per frame, at least the order's; the
