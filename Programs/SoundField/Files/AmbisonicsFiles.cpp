@@ -1,5 +1,6 @@
 #include "AmbisonicsFiles.h"
 
+#include "AmbisonicsFormat.h"
 #include "MessageQuoting.h"
 #include "ProgramError.h"
 #include "SpeakerLayouts.h"
@@ -20,22 +21,12 @@ namespace
 		return QuoteName(Path);
 	}
 
-	int32 NumChannelsOfOrder(int32 Order)
-	{
-		return (Order + 1) * (Order + 1);
-	}
+	using SoundFieldRendering::NumChannelsOfOrder;
 
 	// The order whose full set has exactly NumChannels channels, or −1.
 	int32 OrderOfFullSet(int32 NumChannels)
 	{
-		for (int32 Order = 0; Order <= 5; ++Order)
-		{
-			if (NumChannelsOfOrder(Order) == NumChannels)
-			{
-				return Order;
-			}
-		}
-		return -1;
+		return SoundFieldRendering::OrderOfChannelCount(NumChannels);
 	}
 
 	// Ambisonics inputs are of order 1 or more: an order-0 file is plain mono.

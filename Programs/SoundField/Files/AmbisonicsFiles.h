@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AmbisonicConventions.h"
+#include "AmbisonicsFormat.h"
 #include "AudioFile.h"
 
 #include <optional>
@@ -23,7 +24,7 @@ struct FAmbisonicsInputFormat
 	std::string Note; // a line for the user about how the file was read, or empty
 	std::string Warning; // a line about what the file holds that the user must see, or empty
 
-	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
+	int32 GetNumAmbiChannels() const { return SoundFieldRendering::NumChannelsOfOrder(Order); }
 };
 
 // What Reader holds: an ambiX CAF (read through libambix, its adaptor matrix applied), an

@@ -1,5 +1,6 @@
 #include "Loudness.h"
 
+#include "AmbisonicsFormat.h"
 #include "ProgramError.h"
 
 #include <ebur128.h>
@@ -9,7 +10,7 @@
 
 namespace
 {
-	constexpr int32 LowFrequencyChannel = 3;
+	constexpr int32 LowFrequencyChannel = SoundFieldRendering::LowFrequencyChannelId;
 
 	// The BS.1770-4 weight of a speaker, as the libebur128 channel that carries it.
 	int ChannelWeightOf(const FSpeakerPositionInfo& Speaker)

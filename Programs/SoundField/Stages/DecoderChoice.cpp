@@ -1,6 +1,7 @@
 #include "DecoderChoice.h"
 
 #include "AmbdecDecoderFile.h"
+#include "AmbisonicsFormat.h"
 #include "DualBandDecoder.h"
 #include "InterchangeError.h"
 #include "ProgramError.h"
@@ -150,7 +151,7 @@ namespace
 		Room.bDelayCompensation = Preset.bDelayCompensation || !Choice.Distances.empty();
 		Room.bLevelCompensation = Preset.bLevelCompensation || !Choice.Distances.empty();
 		Room.Description = DescribeDecoderChoice(Choice);
-		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		for (const std::vector<double>& Gains : Preset.Bands)
 		{
 			FDecoderDesign Band;

@@ -1,5 +1,6 @@
 #include "SceneStage.h"
 
+#include "AmbisonicsFormat.h"
 #include "ProgramError.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 FSceneStage::FSceneStage(const FScene& InScene, int32 Order, int32 InBlockFrames)
 	: Scene(InScene), BlockFrames(InBlockFrames)
 {
-	if (Order < 0 || Order > 5)
+	if (Order < 0 || Order > SoundFieldRendering::MaxAmbisonicOrder)
 	{
 		throw FProgramError("order " + std::to_string(Order) + " is out of range: a scene is mixed at order 0 to 5");
 	}

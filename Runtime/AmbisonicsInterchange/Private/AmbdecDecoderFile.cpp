@@ -9,7 +9,7 @@
 
 namespace
 {
-	constexpr int32 MaxOrder = 5;
+	constexpr int32 MaxOrder = SoundFieldRendering::MaxAmbisonicOrder;
 
 	// The ACN channel of each Furse-Malham channel W X Y Z R S T U V K L M N O P Q.
 	constexpr int32 FuMaToAcn[16] = {0, 3, 1, 2, 6, 7, 5, 8, 4, 12, 13, 11, 14, 10, 15, 9};

@@ -1,5 +1,6 @@
 #include "AmbisonicConventions.h"
 
+#include "AmbisonicsFormat.h"
 #include "InterchangeError.h"
 
 #include <bit>
@@ -74,7 +75,7 @@ namespace
 	FChannelPairing PairChannels(EAmbisonicConvention Convention, int32 Order)
 	{
 		CheckOrder(Convention, Order);
-		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		FChannelPairing Pairing;
 		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
 		{

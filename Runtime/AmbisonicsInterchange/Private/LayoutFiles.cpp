@@ -1,5 +1,6 @@
 #include "LayoutFiles.h"
 
+#include "AmbisonicsFormat.h"
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
 
@@ -15,7 +16,7 @@
 namespace
 {
 	constexpr int32 FirstNumberedChannelId = 1000;
-	constexpr int32 LowFrequencyChannel = 3;
+	constexpr int32 LowFrequencyChannel = SoundFieldRendering::LowFrequencyChannelId;
 	constexpr int32 MaxChannelNumber = 1024;
 
 	// Counter-clockwise degrees to the program's clockwise degrees in [0, 360).

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "AmbisonicConventions.h"
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsInterchangeApi.h"
 
 #include <string>
@@ -34,7 +35,7 @@ struct FAmbdecDecoder
 	// convention; channels outside the mask 0.
 	std::vector<std::vector<double>> Bands;
 
-	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
+	int32 GetNumAmbiChannels() const { return SoundFieldRendering::NumChannelsOfOrder(Order); }
 };
 
 // Parses the decoder of an AmbDec preset. Throws FInterchangeError with one line naming

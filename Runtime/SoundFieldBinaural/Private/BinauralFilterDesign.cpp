@@ -63,7 +63,7 @@ namespace
 	// Gains as the module's encoder computes them: single-precision angles in radians.
 	Eigen::MatrixXd ComputeDirectionGains(const FHrtfSet& Set, int32 Order)
 	{
-		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		Eigen::MatrixXd Gains(Set.GetNumDirections(), NumChannels);
 		float Row[36];
 		for (int32 Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
@@ -128,7 +128,7 @@ namespace
 bool DesignBinauralFilters(
 	const FHrtfSet& Set, const FBinauralDesignOptions& Options, FBinauralFilters& OutFilters, std::string& OutError)
 {
-	if (Options.Order < 1 || Options.Order > 5)
+	if (Options.Order < 1 || Options.Order > SoundFieldRendering::MaxAmbisonicOrder)
 	{
 		return Fail("order " + std::to_string(Options.Order) + " is outside 1 to 5", OutFilters, OutError);
 	}

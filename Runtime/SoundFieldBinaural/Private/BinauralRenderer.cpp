@@ -1,5 +1,6 @@
 #include "BinauralRenderer.h"
 
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotation.h"
 #include "PartitionedConvolver.h"
 
@@ -12,7 +13,7 @@ namespace
 	// The filters' shape for their own order, and every tap a finite number.
 	bool AreWellFormed(const FBinauralFilters& Filters)
 	{
-		return Filters.Order >= 1 && Filters.Order <= 5 && Filters.NumTaps >= 1 && Filters.SampleRate > 0
+		return Filters.Order >= 1 && Filters.Order <= SoundFieldRendering::MaxAmbisonicOrder && Filters.NumTaps >= 1 && Filters.SampleRate > 0
 			&& Filters.Taps.size() == static_cast<std::size_t>(2) * Filters.GetNumChannels() * Filters.NumTaps
 			&& std::all_of(Filters.Taps.begin(), Filters.Taps.end(), [](float Tap) { return std::isfinite(Tap); });
 	}

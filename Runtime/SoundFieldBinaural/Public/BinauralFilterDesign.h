@@ -2,6 +2,7 @@
 // so that the two ear signals are the sums of the (N + 1)² channels each convolved with its filter.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "HrtfSet.h"
 
 #include <string>
@@ -36,7 +37,7 @@ struct SOUNDFIELDBINAURAL_API FBinauralFilters
 	int32 NumTaps = 0;
 	std::vector<float> Taps; // [ear][channel][tap], ear 0 left
 
-	int32 GetNumChannels() const { return (Order + 1) * (Order + 1); }
+	int32 GetNumChannels() const { return SoundFieldRendering::NumChannelsOfOrder(Order); }
 	const float* GetFilter(int32 Ear, int32 Channel) const
 	{
 		return Taps.data() + (static_cast<std::size_t>(Ear) * GetNumChannels() + Channel) * NumTaps;

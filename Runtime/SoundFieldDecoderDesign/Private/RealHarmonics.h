@@ -3,14 +3,16 @@
 // degree n and index m is N_n|m| · P_n|m|(z) · (cos(m·az) for m ≥ 0, sin(|m|·az) for m < 0).
 #pragma once
 
+#include "AmbisonicsFormat.h"
+
 #include <Eigen/Core>
 
 namespace DecoderDesign
 {
-	inline constexpr int MaxOrder = 5;
-	inline constexpr int MaxAmbiChannels = (MaxOrder + 1) * (MaxOrder + 1);
+	inline constexpr int MaxOrder = SoundFieldRendering::MaxAmbisonicOrder;
+	inline constexpr int MaxAmbiChannels = SoundFieldRendering::MaxAmbisonicChannels;
 
-	inline constexpr int NumAmbiChannels(int Order) { return (Order + 1) * (Order + 1); }
+	inline constexpr int NumAmbiChannels(int Order) { return SoundFieldRendering::NumChannelsOfOrder(Order); }
 	inline constexpr int DegreeOfChannel(int Channel)
 	{
 		int Degree = 0;

@@ -2,6 +2,7 @@
 // every design makes on them.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "DecoderDesign.h"
 
 #include <Eigen/Core>
@@ -11,7 +12,7 @@
 
 namespace DecoderDesign
 {
-	inline constexpr int32 LowFrequencyChannel = 3;
+	inline constexpr int32 LowFrequencyChannel = SoundFieldRendering::LowFrequencyChannelId;
 
 	struct FSpeakerDirection
 	{

@@ -9,6 +9,7 @@
 // use under the language's one-time initialisation), so they may run on any thread.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "DecoderDesignApi.h"
 #include "OrderWeights.h"
 #include "SoundfieldSpeakerPositions.h"
@@ -59,7 +60,7 @@ struct FDecoderDesign
 	std::string Error;
 
 	bool IsValid() const { return Error.empty(); }
-	int32 GetNumAmbiChannels() const { return (Order + 1) * (Order + 1); }
+	int32 GetNumAmbiChannels() const { return SoundFieldRendering::NumChannelsOfOrder(Order); }
 };
 
 // A speaker as FSpeakerPositionInfo has it, in double precision: a layout measured or computed

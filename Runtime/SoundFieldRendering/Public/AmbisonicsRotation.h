@@ -1,6 +1,7 @@
 // Rotation of ambisonic soundfields of every order from 0 to 5.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "Math/Quat.h"
 #include "SoundFieldRenderingApi.h"
@@ -46,7 +47,7 @@ constexpr Vy::Math::TQuat<double> ListenerHeadInFieldAxes(const Vy::Math::TQuat<
 class SOUNDFIELDRENDERING_API FAmbisonicsRotationMatrix
 {
 public:
-	static constexpr int32 MaxOrder = 5;
+	static constexpr int32 MaxOrder = SoundFieldRendering::MaxAmbisonicOrder;
 	// Σ (2l + 1)² over l = 0 … MaxOrder.
 	static constexpr int32 MaxNumBlockElements = 286;
 
