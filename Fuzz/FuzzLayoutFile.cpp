@@ -1,7 +1,8 @@
 // Parses arbitrary text as a speaker layout file of each kind (the program's own, .ambdec,
-// .json). A malformed file must be a reported FInterchangeError of one short line, whatever the
-// file holds (deep nesting, long values); a file that parses must give a layout the module can
-// use.
+// .json) and as an AmbDec preset's decoder matrices. A malformed file must be a reported
+// FInterchangeError of one short line, whatever the file holds (deep nesting, long values); a
+// file that parses must give a layout the module can use, a decoder whose matrices fit it.
+#include "AmbdecDecoderFile.h"
 #include "InterchangeError.h"
 #include "SpeakerLayouts.h"
 
@@ -39,6 +40,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 			{
 				std::abort();
 			}
+		}
+	}
+	try
+	{
+		const FAmbdecDecoder Decoder = ParseAmbdecDecoderText(Text, "fuzz.ambdec");
+		for (const std::vector<double>& Band : Decoder.Bands)
+		{
+			if (Band.size() != static_cast<size_t>(Decoder.NumSpeakers * Decoder.GetNumAmbiChannels()))
+			{
+				std::abort();
+			}
+			for (const double Gain : Band)
+			{
+				if (!std::isfinite(Gain))
+				{
+					std::abort();
+				}
+			}
+		}
+	}
+	catch (const FInterchangeError& Error)
+	{
+		const std::string Message = Error.what();
+		if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
+		{
+			std::abort();
 		}
 	}
 	return 0;

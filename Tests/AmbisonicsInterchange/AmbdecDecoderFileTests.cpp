@@ -110,8 +110,8 @@ add_row 0.5 0.1 0.2 0.3
 		struct FCase
 		{
 			const char* What;
-			const char* From;
-			const char* To;
+			std::string From;
+			std::string To;
 			const char* Expected;
 		};
 		const FCase Cases[] = {
@@ -129,13 +129,16 @@ add_row 0.5 0.1 0.2 0.3
 			{"too few order gains", "order_gain     2.0  0.5  0.25  1.0", "order_gain     2.0  0.5", "/hfmatrix/ has 2 order gains for order 2"},
 			{"a crossover of 0 Hz", "xover_freq   600", "xover_freq   0", "line 8: the crossover must be above 0 Hz"},
 			{"three bands", "freq_bands   2", "freq_bands   3", "line 5: '3' is not a whole number from 1 to 2"},
+			{"gains past a double", "xover_ratio  0.0", "xover_ratio  7000",
+				"/hfmatrix/ has gains too large for a number (with its order gains and the crossover ratio)"},
+			{"a long word", "coeff_scale  fuma", "coeff_scale  " + std::string(5000, 'x'), "(5000 bytes)"},
 		};
 		for (const FCase& Case : Cases)
 		{
 			std::string Text = DualBandPreset;
 			const size_t Found = Text.find(Case.From);
 			ASSERT_NE(Found, std::string::npos) << Case.What;
-			Text.replace(Found, std::string(Case.From).size(), Case.To);
+			Text.replace(Found, Case.From.size(), Case.To);
 			try
 			{
 				ParseAmbdecDecoderText(Text, "bad.ambdec");

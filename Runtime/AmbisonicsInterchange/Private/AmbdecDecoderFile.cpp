@@ -1,6 +1,7 @@
 #include "AmbdecDecoderFile.h"
 
 #include "InterchangeError.h"
+#include "MessageQuoting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ namespace
 
 		[[noreturn]] void Fail(int Line, const std::string& What) const
 		{
-			throw FInterchangeError("decoder file '" + SourceName + "'" + (Line > 0 ? " line " + std::to_string(Line) : "")
+			throw FInterchangeError("decoder file " + QuoteName(SourceName) + (Line > 0 ? " line " + std::to_string(Line) : "")
 				+ ": " + What);
 		}
 
@@ -55,7 +56,7 @@ namespace
 			double Value = 0.0;
 			if (!ParseNumber(Token, Value))
 			{
-				Fail(Line, "'" + Token + "' is not a number");
+				Fail(Line, QuoteForMessage(Token) + " is not a number");
 			}
 			return Value;
 		}
@@ -65,7 +66,7 @@ namespace
 			const double Value = Number(Line, Token);
 			if (Value != std::floor(Value) || Value < Lowest || Value > Highest)
 			{
-				Fail(Line, "'" + Token + "' is not a whole number from " + std::to_string(Lowest) + " to "
+				Fail(Line, QuoteForMessage(Token) + " is not a whole number from " + std::to_string(Lowest) + " to "
 					+ std::to_string(Highest));
 			}
 			return static_cast<int32>(Value);
@@ -75,7 +76,7 @@ namespace
 		{
 			if (Token != "on" && Token != "off")
 			{
-				Fail(Line, "expected on or off, not '" + Token + "'");
+				Fail(Line, "expected on or off, not " + QuoteForMessage(Token));
 			}
 			return Token == "on";
 		}
@@ -90,7 +91,7 @@ namespace
 		const unsigned long long Mask = bHex ? std::strtoull(Token.c_str(), nullptr, 16) : 0;
 		if (Mask == 0)
 		{
-			Reader.Fail(Line, "channel mask '" + Token + "' names no channel");
+			Reader.Fail(Line, "channel mask " + QuoteForMessage(Token) + " names no channel");
 		}
 		std::vector<int32> Channels;
 		for (int32 Channel = 0; Channel < 64; ++Channel)
@@ -99,7 +100,8 @@ namespace
 			{
 				if (DegreeOf(Channel) > MaxOrder)
 				{
-					Reader.Fail(Line, "channel mask '" + Token + "' has channels past order 5, which this library cannot map");
+					Reader.Fail(Line, "channel mask " + QuoteForMessage(Token)
+						+ " has channels past order 5, which this library cannot map");
 				}
 				Channels.push_back(Channel);
 				OutOrder = DegreeOf(Channel);
@@ -163,7 +165,7 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 		const auto Value = [&]() -> const std::string& {
 			if (Tokens.size() < 2)
 			{
-				Reader.Fail(LineNumber, Key + " has no value");
+				Reader.Fail(LineNumber, QuoteForMessage(Key) + " has no value");
 			}
 			return Tokens[1];
 		};
@@ -206,7 +208,7 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 			}
 			else if (Current != nullptr)
 			{
-				Reader.Fail(LineNumber, "expected order_gain, add_row or /}, not '" + Key + "'");
+				Reader.Fail(LineNumber, "expected order_gain, add_row or /}, not " + QuoteForMessage(Key));
 			}
 			continue;
 		}
@@ -252,7 +254,7 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 			}
 			else
 			{
-				Reader.Fail(LineNumber, "unknown coefficient scale '" + Scale + "' (n3d, sn3d, fuma)");
+				Reader.Fail(LineNumber, "unknown coefficient scale " + QuoteForMessage(Scale) + " (n3d, sn3d, fuma)");
 			}
 		}
 		else if (Key == "/opt/xover_freq")
@@ -333,9 +335,15 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 			for (size_t Column = 0; Column < Decoder.Channels.size(); ++Column)
 			{
 				const int32 Channel = Decoder.Channels[Column];
-				Gains[static_cast<size_t>(Row * NumChannels + Channel)] = Matrix.Rows[static_cast<size_t>(Row)][Column]
+				const double Gain = Matrix.Rows[static_cast<size_t>(Row)][Column]
 					* Matrix.OrderGains[static_cast<size_t>(DegreeOf(Channel))] * Factor[static_cast<size_t>(Channel)]
 					* (Band == 2 ? HighBandGain : 1.0);
+				if (!std::isfinite(Gain))
+				{
+					Reader.Fail(Matrix.EndLine, std::string(Name) + " has gains too large for a number (with its order gains"
+						+ (Band == 2 ? " and the crossover ratio)" : ")"));
+				}
+				Gains[static_cast<size_t>(Row * NumChannels + Channel)] = Gain;
 			}
 		}
 		Decoder.Bands.push_back(std::move(Gains));

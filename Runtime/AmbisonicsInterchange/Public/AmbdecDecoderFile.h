@@ -42,5 +42,6 @@ struct FAmbdecDecoder
 // SourceName and the line for what cannot be honoured: a mask of no channel, or of channels
 // past order 3 for FuMa gains or past order 5; an unknown scaling; a row whose gains do not
 // match the mask; a matrix with another row count than /dec/speakers; a missing matrix or
-// order gain; a crossover that is not a positive number.
+// order gain; a crossover that is not a positive number; gains that overflow a double. Values
+// quoted in the line are cut short (MessageQuoting.h).
 AMBISONICSINTERCHANGE_API FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string& SourceName);
