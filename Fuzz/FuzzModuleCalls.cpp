@@ -2,7 +2,7 @@
 // computation with arbitrary arguments, in arbitrary sequences on one encoder, one decoder and
 // one rotator. The sanitizers report any access outside an array; the target itself checks the
 // documented length guarantees.
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "SoundFieldRendering.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -4,8 +4,8 @@
 // allocates no more than the data can hold, the rotations are never touched, and what loads
 // saves back to the same bytes.
 #include "AmbisonicsSoundfieldBuffer.h"
-#include "HAL/Memory.h"
-#include "Misc/CheckRecorder.h"
+#include "Memory/Memory.h"
+#include "Assertions/CheckRecorder.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 

@@ -3,7 +3,7 @@
 #include "AmbisonicsRotation.h"
 #include "BinauralRenderer.h"
 #include "BinauralTestSupport.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "SphericalHarmonicCalculator.h"
 
 #include <gtest/gtest.h>

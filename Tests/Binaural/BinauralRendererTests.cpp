@@ -2,7 +2,7 @@
 #include "BinauralRenderer.h"
 #include "BinauralTestSupport.h"
 #include "PartitionedConvolver.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

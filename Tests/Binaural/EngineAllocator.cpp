@@ -1,6 +1,6 @@
 // This program's allocation operators go to the engine allocator, so that FScopedAllocationCounter
 // sees every allocation the binaural library makes through the standard containers.
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <cstddef>
 #include <new>

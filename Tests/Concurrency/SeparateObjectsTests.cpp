@@ -4,7 +4,7 @@
 // and the checks it reports must reach its own recorder only.
 #include "AudioMixerDevice.h"
 #include "MainMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "RecordingSoundfieldFactory.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"

@@ -1,5 +1,5 @@
 #include "Containers/Array.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DecoderDesignTestSupport.h"
 #include "DesignedDecoder.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "Layouts.h"
 #include "RandomSamples.h"
 #include "SoundFieldDecoder.h"

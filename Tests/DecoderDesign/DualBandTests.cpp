@@ -1,7 +1,7 @@
 #include "DecoderDesignTestSupport.h"
 #include "DecoderMetrics.h"
 #include "DualBandDecoder.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "RandomSamples.h"
 
 #include <gtest/gtest.h>

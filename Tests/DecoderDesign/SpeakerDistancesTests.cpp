@@ -1,5 +1,5 @@
 #include "DecoderDesignTestSupport.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "SpeakerDistances.h"
 #include "SphericalHarmonicsClosedForm.h"
 

@@ -5,7 +5,7 @@
 
 #include "DecoderTestSupport.h"
 #include "Layouts.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Reference/DecodeReference.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "DecoderTestSupport.h"
 #include "Layouts.h"
 #include "MainMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Reference/DecodeReference.h"
 
 #include <gtest/gtest.h>

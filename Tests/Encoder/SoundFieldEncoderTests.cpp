@@ -2,7 +2,7 @@
 
 #include "KernelTestData.h"
 #include "Layouts.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "RandomSamples.h"
 #include "Reference/EncodeReference.h"
 

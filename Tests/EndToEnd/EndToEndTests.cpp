@@ -6,7 +6,7 @@
 #include "DecoderTestSupport.h"
 #include "Layouts.h"
 #include "MainMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Reference/DecodeReference.h"
 #include "SevenOneTestSupport.h"
 #include "Serialization/MemoryReader.h"

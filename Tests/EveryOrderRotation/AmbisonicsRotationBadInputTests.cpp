@@ -1,6 +1,6 @@
 #include "AmbisonicsRotationTestSupport.h"
 
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

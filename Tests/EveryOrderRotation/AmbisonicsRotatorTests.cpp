@@ -1,6 +1,6 @@
 #include "AmbisonicsRotationTestSupport.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "RandomSamples.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "SoundFieldDecoder.h"
 
 #include "DecoderTestSupport.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Reference/RotationReference.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "DSP/BufferLinearEase.h"
 
-#include "HAL/Memory.h"
-#include "Misc/CheckRecorder.h"
+#include "Memory/Memory.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AudioMixerDevice.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

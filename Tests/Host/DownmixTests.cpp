@@ -1,8 +1,8 @@
 #include "DSP/ChannelDownmix.h"
 
 #include "Buffers.h"
-#include "HAL/Memory.h"
-#include "Misc/CheckRecorder.h"
+#include "Memory/Memory.h"
+#include "Assertions/CheckRecorder.h"
 #include "RandomSamples.h"
 
 #include <gtest/gtest.h>

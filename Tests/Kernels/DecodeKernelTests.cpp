@@ -4,7 +4,7 @@
 #include "KernelTestData.h"
 #include "Kernels/KernelTable.h"
 #include "Layouts.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Reference/DecodeReference.h"
 #include "Reference/SevenOneReference.h"
 #include "SoundFieldDecoder.h"

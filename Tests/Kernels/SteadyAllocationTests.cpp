@@ -3,7 +3,7 @@
 // their rearranged gains and staged samples on the stack. One table, a case per path.
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "DecoderTestSupport.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
 #include "Layouts.h"

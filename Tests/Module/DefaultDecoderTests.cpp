@@ -1,5 +1,5 @@
 #include "AudioMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "RecordingSoundfieldFactory.h"
 #include "SoundFieldRenderingModule.h"
 

@@ -1,4 +1,4 @@
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "RecordingSoundfieldFactory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "Modules/ModuleManager.h"
 #include "SoundFieldRenderingModule.h"
 

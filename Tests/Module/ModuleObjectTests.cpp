@@ -1,4 +1,4 @@
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "SoundFieldRenderingModule.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "AmbisonicsSoundfieldSettings.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The near-field filter of a soundfield: each degree's sections at each of its channels, W
 // untouched, state kept across blocks, bad arguments refused.
 #include "AmbisonicsNearField.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

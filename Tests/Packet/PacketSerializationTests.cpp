@@ -1,6 +1,6 @@
 #include "AmbisonicsSoundfieldBuffer.h"
-#include "HAL/Memory.h"
-#include "Misc/CheckRecorder.h"
+#include "Memory/Memory.h"
+#include "Assertions/CheckRecorder.h"
 #include "Serialization/ArraySerialization.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"

@@ -8,7 +8,7 @@
 #include "PacketCarrier.h"
 #include "Panning.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "Serialization/MemoryWriter.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 //
 // SFR_SOAK_BLOCKS=<n> runs n blocks instead of the short default (docs/Reliability.md).
 #include "AudioMixerDevice.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "Layouts.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "ReliabilitySupport.h"
 #include "SoundFieldDecoder.h"
 #include "SoundFieldEncoder.h"

@@ -2,7 +2,7 @@
 // transfer one value at a time, on archives that tell what remains, archives that cannot, a
 // writer short of room, in both byte orders, cut off at every length.
 #include "AmbisonicsSoundfieldBuffer.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "KernelTestData.h"
 #include "Serialization/ArraySerialization.h"
 #include "Serialization/MemoryReader.h"

@@ -2,7 +2,7 @@
 
 #include "Layouts.h"
 #include "MainMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "SevenOneTestSupport.h"
 
 #include <gtest/gtest.h>

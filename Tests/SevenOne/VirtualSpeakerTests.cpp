@@ -1,9 +1,9 @@
 #include "SoundFieldDecoder.h"
 
 #include "DecoderTestSupport.h"
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "MainMixerDevice.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

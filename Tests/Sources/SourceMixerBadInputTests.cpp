@@ -1,7 +1,7 @@
 // Bad input to the source mixer: each bad source gets one report and leaves the others as they
 // would be without it; bad calls are refused with the bus untouched.
 #include "AmbisonicsSourceMixer.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <gtest/gtest.h>
 

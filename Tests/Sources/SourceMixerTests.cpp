@@ -1,8 +1,8 @@
 // The source mixer: a still source as pan's closed form, gliding gains, fades, near field and
 // air through the mix, steady blocks without allocation, and the spectrum of a moving source.
 #include "AmbisonicsSourceMixer.h"
-#include "HAL/Memory.h"
-#include "Misc/CheckRecorder.h"
+#include "Memory/Memory.h"
+#include "Assertions/CheckRecorder.h"
 #include "SphericalHarmonicsClosedForm.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SphericalHarmonicCalculator.h"
 
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "SphericalHarmonicsClosedForm.h"
 
 #include <gtest/gtest.h>

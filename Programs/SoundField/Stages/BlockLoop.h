@@ -2,7 +2,7 @@
 #pragma once
 
 #include "AudioFile.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Progress.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "ISoundfieldFactory.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 
 #include <mutex>
 #include <utility>

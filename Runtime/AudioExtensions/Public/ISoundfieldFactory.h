@@ -3,7 +3,7 @@
 
 #include "AudioExtensionsApi.h"
 #include "ISoundfieldFormat.h"
-#include "UObject/NameTypes.h"
+#include "Names/NameTypes.h"
 
 #include <cstddef>
 #include <memory>

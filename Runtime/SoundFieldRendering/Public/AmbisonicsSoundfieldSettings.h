@@ -3,7 +3,7 @@
 
 #include "ISoundfieldFormat.h"
 #include "SoundFieldRenderingApi.h"
-#include "UObject/NameTypes.h"
+#include "Names/NameTypes.h"
 
 // The ambisonic order an encoder produces (0 to 5 in use). Created and destroyed through the
 // engine allocator. GetUniqueId and Duplicate read Order atomically (relaxed), so they may run

@@ -1,6 +1,6 @@
 // The module's allocation operators, compiled into this program so that each form can be
 // called: in the library they are local symbols. Here they are the whole program's operators.
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

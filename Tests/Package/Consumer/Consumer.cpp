@@ -1,5 +1,5 @@
 // Encodes a block, carries the packet through the archives and back, and observes a check.
-#include "Misc/CheckRecorder.h"
+#include "Assertions/CheckRecorder.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "SoundFieldRendering.h"

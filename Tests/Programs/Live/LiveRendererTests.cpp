@@ -8,7 +8,7 @@
 #include "SceneFiles.h"
 #include "RandomSamples.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "CoreTypes.h"
-#include "HAL/Memory.h"
-#include "Misc/AssertionMacros.h"
+#include "Memory/Memory.h"
+#include "Assertions/AssertionMacros.h"
 
 #include <cstring>
 #include <initializer_list>

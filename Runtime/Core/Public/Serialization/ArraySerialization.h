@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "Serialization/Archive.h"
 
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "DSP/BufferLinearEase.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 
 namespace Audio
 {

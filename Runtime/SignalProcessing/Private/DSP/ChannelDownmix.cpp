@@ -1,6 +1,6 @@
 #include "DSP/ChannelDownmix.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 
 #include <cstring>
 

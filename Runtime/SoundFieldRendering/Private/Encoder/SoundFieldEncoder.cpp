@@ -3,7 +3,7 @@
 #include "AmbisonicsFormat.h"
 #include "Encoder/EncodeMix.h"
 #include "Listener/ListenerAngles.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "ZeroFill.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "AmbisonicsRotation.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "EveryOrderRotation/RotationQuaternion.h"
 #include "EveryOrderRotation/SphericalHarmonicRotation.h"
 

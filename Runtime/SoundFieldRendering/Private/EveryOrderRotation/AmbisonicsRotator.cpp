@@ -4,7 +4,7 @@
 
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "EveryOrderRotation/RotationQuaternion.h"
 #include "EveryOrderRotation/RotationTurn.h"
 #include "EveryOrderRotation/ZyzRotationColumns.h"

@@ -1,6 +1,6 @@
 #include "EveryOrderRotation/RotationQuaternion.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 
 #include <cmath>
 

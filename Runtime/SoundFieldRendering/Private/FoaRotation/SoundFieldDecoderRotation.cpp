@@ -3,7 +3,7 @@
 #include "AmbisonicsFormat.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "FoaRotation/FoaRotationMatrix.h"
 #include "Listener/ListenerAngles.h"
 

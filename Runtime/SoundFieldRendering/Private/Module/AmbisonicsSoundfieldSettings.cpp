@@ -1,6 +1,6 @@
 #include "AmbisonicsSoundfieldSettings.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <atomic>
 #include <new>

@@ -3,7 +3,7 @@
 // libraries keep their own operators. Consequence: an object allocated by this library must be
 // freed by it and the other way round. Library code never frees a standard container, string
 // or other heap object that another library allocated.
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 
 #include <cstddef>
 #include <new>

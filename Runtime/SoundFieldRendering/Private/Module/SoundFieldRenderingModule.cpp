@@ -2,7 +2,7 @@
 
 #include "AmbisonicsSoundfieldSettings.h"
 #include "AudioMixerDevice.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "AmbisonicsSoundfieldBuffer.h"
 
-#include "HAL/Memory.h"
+#include "Memory/Memory.h"
 #include "Serialization/ArraySerialization.h"
 
 void* FAmbisonicsSoundfieldBuffer::operator new(SIZE_T Size)

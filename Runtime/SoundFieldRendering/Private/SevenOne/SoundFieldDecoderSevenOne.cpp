@@ -6,7 +6,7 @@
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
 #include "Listener/ListenerAngles.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "ZeroFill.h"
 
 #include <cmath>

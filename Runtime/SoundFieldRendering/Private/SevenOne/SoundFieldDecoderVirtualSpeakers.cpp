@@ -3,7 +3,7 @@
 #include "AmbisonicsFormat.h"
 #include "AudioMixerDevice.h"
 #include "Engine.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "Listener/ListenerAngles.h"
 
 #include <cmath>

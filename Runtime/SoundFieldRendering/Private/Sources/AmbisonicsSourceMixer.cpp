@@ -3,7 +3,7 @@
 #include "AmbisonicsFormat.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "SphericalHarmonicCalculator.h"
 #include "Sources/AirAbsorption.h"
 

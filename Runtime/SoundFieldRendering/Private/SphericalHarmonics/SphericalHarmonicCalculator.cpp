@@ -1,6 +1,6 @@
 #include "SphericalHarmonicCalculator.h"
 
-#include "Misc/AssertionMacros.h"
+#include "Assertions/AssertionMacros.h"
 #include "FoaRotation/FoaRotationMatrix.h"
 #include "Listener/ListenerAngles.h"
 

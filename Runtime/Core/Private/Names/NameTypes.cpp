@@ -1,4 +1,4 @@
-#include "UObject/NameTypes.h"
+#include "Names/NameTypes.h"
 
 #include <deque>
 #include <mutex>

@@ -1,5 +1,5 @@
-#include "Misc/AssertionMacros.h"
-#include "Misc/CheckRecorder.h"
+#include "Assertions/AssertionMacros.h"
+#include "Assertions/CheckRecorder.h"
 
 #include <cstdarg>
 #include <cstdio>

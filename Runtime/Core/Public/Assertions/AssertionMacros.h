@@ -1,5 +1,5 @@
 // The check facility. A failed check is reported and execution goes on: the caller decides
-// what follows. Reports go to the observers of Misc/CheckRecorder.h when any is installed on
+// what follows. Reports go to the observers of Assertions/CheckRecorder.h when any is installed on
 // the reporting thread, otherwise as one line on stderr.
 #pragma once
 
