@@ -46,9 +46,14 @@ void ApplyChannelGains(const std::vector<float>& Gains, AlignedFloatBuffer& InOu
 {
 	const size_t NumChannels = Gains.size();
 	float* Samples = InOutFrames.GetData();
-	const size_t NumSamples = static_cast<size_t>(InOutFrames.Num());
-	for (size_t Sample = 0; Sample < NumSamples; ++Sample)
+	const size_t NumFrames = NumChannels > 0 ? static_cast<size_t>(InOutFrames.Num()) / NumChannels : 0;
+	// Frame by frame, so that no sample divides for its channel.
+	for (size_t Frame = 0; Frame < NumFrames; ++Frame)
 	{
-		Samples[Sample] *= Gains[Sample % NumChannels];
+		float* FrameSamples = Samples + Frame * NumChannels;
+		for (size_t Channel = 0; Channel < NumChannels; ++Channel)
+		{
+			FrameSamples[Channel] *= Gains[Channel];
+		}
 	}
 }
