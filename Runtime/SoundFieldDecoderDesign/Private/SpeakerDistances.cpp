@@ -135,6 +135,11 @@ void FSpeakerDelays::Process(float* Samples, int32 NumFrames)
 	// Stage: the MaxDelay frames before the block, then the block's first min(MaxDelay, NumFrames)
 	// frames: everything the block's first MaxDelay frames read. The frames after those read the
 	// block itself, in place.
+	if (MaxDelay == 0)
+	{
+		Align(NumSpeakers, Gains.data(), Delays.data(), Samples, Samples, 0, NumFrames, 0);
+		return;
+	}
 	const int32 Head = std::min(MaxDelay, NumFrames);
 	const size_t Row = sizeof(float) * static_cast<size_t>(NumSpeakers);
 	float* Held = Line.data();
