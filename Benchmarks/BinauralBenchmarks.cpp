@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/tx.h>
 }
 
+#include <cmath>
 #include <complex>
 #include <map>
 #include <memory>
@@ -43,7 +44,9 @@ namespace
 		return Designed[Order];
 	}
 
-	void Render(benchmark::State& State, int32 Order, int32 NumFrames)
+	// With bTurning, the head turns on by 3° about the vertical in every block (560°/s at 256
+	// frames and 48 kHz), the field turned frame by frame.
+	void Render(benchmark::State& State, int32 Order, int32 NumFrames, bool bTurning = false)
 	{
 		FBinauralRenderer Renderer;
 		std::string Error;
@@ -54,8 +57,15 @@ namespace
 		}
 		const std::vector<float> Input = Bench::RandomSamples(NumFrames * Renderer.GetNumChannels(), 5);
 		std::vector<float> Output(2 * static_cast<std::size_t>(NumFrames));
+		double Degrees = 0.0;
 		for (auto _ : State)
 		{
+			if (bTurning)
+			{
+				Degrees = std::fmod(Degrees + 3.0, 720.0);
+				const double Half = Degrees * 3.14159265358979323846 / 360.0;
+				Renderer.SetHeadOrientation(Vy::Math::TQuat<double>(0.0, 0.0, std::sin(Half), std::cos(Half)));
+			}
 			Renderer.Process(Input.data(), Output.data(), NumFrames);
 			benchmark::DoNotOptimize(Output.data());
 			benchmark::ClobberMemory();
@@ -116,6 +126,8 @@ namespace
 					Bench::EVariant::Kernel, NumFrames,
 					[Order, NumFrames](benchmark::State& State) { Render(State, Order, NumFrames); });
 			}
+			Bench::Register("binaural/order" + std::to_string(Order) + "/turning/block256", Bench::EVariant::Kernel, 256,
+				[Order](benchmark::State& State) { Render(State, Order, 256, true); });
 		}
 		// One forward and one inverse transform per iteration; frames/s count the 256 frames of
 		// one partition they serve.
