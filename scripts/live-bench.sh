@@ -24,7 +24,7 @@ cases=${3:-order5-binaural,order5-7.1.4,scene64-binaural}
 tracker_core=$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')
 if [ "$tracker_core" = "$core" ]; then tracker_core=0; fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh program tests
 out=build/live-bench
 build_dir=${SFR_LIVE_BUILD_DIR:-$out/build}
 cmake --preset release -B "$build_dir" > /dev/null

@@ -15,12 +15,15 @@
 #include "SafeOutput.h"
 #include "SpeakerLayouts.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -216,6 +219,15 @@ void RunPlay(const FPlayOptions& Options)
 	} Deactivation{Client};
 	Client.Activate(PortNames, *Renderer, Load);
 	ConnectOutputs(Client, Options.Connect, Renderer->GetNumOutputs());
+	// Every page the callback may touch stays in memory: under memory pressure the kernel would
+	// otherwise drop the program's code and data and the callback would wait on the disk for
+	// them. Without the privilege (RLIMIT_MEMLOCK), play goes on unlocked and says so.
+	if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+	{
+		std::fprintf(stderr, "soundfield: note: memory not locked (%s): under memory pressure the callback may wait "
+							 "for pages\n",
+			std::strerror(errno));
+	}
 	std::fprintf(stderr, "playing '%s' to %s as JACK client '%s' at %d Hz, %d-frame periods%s\n", Options.Input.c_str(),
 		Options.Layout.c_str(), Client.GetName().c_str(), SampleRate, Client.GetPeriodFrames(),
 		Osc ? (", OSC on 127.0.0.1:" + std::to_string(Options.OscPort)).c_str() : "");
