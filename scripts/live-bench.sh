@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The live benchmark: soundfield play inside a real JACK process callback, on JACK's dummy
 # back-end at 48 kHz and 64-frame periods, server and client on one core, for each case:
-#   order5-binaural, order5-7.1.4: a 10-second order-5 noise file, looped;
-#   scene64-binaural: 64 moving sources (10-second noise files) mixed at order 3, to binaural.
+#   order5-binaural, order5-7.1.4: a 2-second order-5 noise file, looped;
+#   scene64-binaural: 64 moving sources (2-second noise files) mixed at order 3, to binaural.
 # While each case plays, a head tracker on another core sends /ypr 100 times a second (a slow
 # sweep, so that turns are part of the load). Prints a markdown table: callbacks, xruns,
 # underruns and the callback's load as % of the period (median, 99th, 99.9th percentile,
@@ -31,11 +31,13 @@ cmake --preset release -B "$build_dir" > /dev/null
 cmake --build "$build_dir" --target soundfield > /dev/null
 soundfield=$PWD/$build_dir/bin/soundfield
 mkdir -p "$out"
-[ -f "$out/order5.wav" ] || sox -n -r 48000 -c 36 -b 32 -e floating-point "$out/order5.wav" synth 10 whitenoise vol 0.1
+# Files short enough (2 s, looped) to stay in the page cache: the disk thread is not what is
+# measured.
+[ -f "$out/order5.wav" ] || sox -n -r 48000 -c 36 -b 32 -e floating-point "$out/order5.wav" synth 2 whitenoise vol 0.1
 # 64 sources on circles at several heights and speeds, each its own noise.
 if [ ! -f "$out/scene64.json" ]; then
   for i in $(seq 0 63); do
-    [ -f "$out/source$i.wav" ] || sox -n -r 48000 -c 1 -b 32 -e floating-point "$out/source$i.wav" synth 10 whitenoise vol 0.02
+    [ -f "$out/source$i.wav" ] || sox -n -r 48000 -c 1 -b 32 -e floating-point "$out/source$i.wav" synth 2 whitenoise vol 0.02
   done
   python3 - "$out/scene64.json" << 'PY'
 import json, sys
@@ -45,15 +47,19 @@ for i in range(64):
     turn = 90.0 + 30.0 * (i % 5)
     sources.append({"file": f"source{i}.wav", "gain": -6.0, "spread": 10.0 * (i % 4),
                     "path": [{"time": 0.0, "azimuth": start, "elevation": -20.0 + 10.0 * (i % 5), "distance": 1.0 + i % 7},
-                             {"time": 10.0, "azimuth": start + turn, "elevation": 20.0 - 10.0 * (i % 5), "distance": 7.0 - i % 7}]})
+                             {"time": 2.0, "azimuth": start + turn, "elevation": 20.0 - 10.0 * (i % 5), "distance": 7.0 - i % 7}]})
 json.dump({"distance": {"curve": "inverse", "reference": 1.0, "maximum": 100.0, "rolloff": 1.0, "air": True},
            "sources": sources}, open(sys.argv[1], "w"), indent=1)
 PY
 fi
 
+# jackd has no option to lock its memory, as play does: a preloaded constructor does it, so that
+# memory pressure from other work cannot page the server out under the measurement.
+[ -f "$out/mlockall.so" ] || printf '#include <sys/mman.h>\n__attribute__((constructor)) static void Lock(void) { mlockall(MCL_CURRENT | MCL_FUTURE); }\n' \
+  | cc -shared -fPIC -x c -o "$out/mlockall.so" -
 server=sfr-live-bench-$$
 export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER=$server
-taskset -c "$core" jackd -n "$server" -d dummy -r 48000 -p 64 -P 12 > "$out/jackd.log" 2>&1 &
+LD_PRELOAD=$PWD/$out/mlockall.so taskset -c "$core" jackd -n "$server" -d dummy -r 48000 -p 64 -P 12 > "$out/jackd.log" 2>&1 &
 jackd_pid=$!
 tracker_pid=
 cleanup() {

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +57,12 @@ bool FOscReceiver::GetLastOrientation(Vy::Math::TQuat<double>& OutOrientation) c
 
 void FOscReceiver::Receive()
 {
+	// A head turn is heard a period after it arrives only if this thread wakes at once when a
+	// datagram comes, however busy the machine: the lowest real-time priority, below the audio
+	// thread's. Without the privilege it runs as any thread.
+	const sched_param Priority{1};
+	pthread_setschedparam(pthread_self(), SCHED_FIFO, &Priority);
+
 	// The largest UDP payload: a datagram is one OSC packet.
 	std::vector<unsigned char> Packet(65536);
 	pollfd Waiting{Socket, POLLIN, 0};
