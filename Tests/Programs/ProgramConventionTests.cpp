@@ -500,6 +500,18 @@ TEST_F(SoundFieldProgramConventions, AFileThatCannotBeWhatTheOptionsSayGetsOneLi
 	RunOk({"decode", "five-one.wav", "-o", "out.wav", "--layout", "7.1", "--input-format", "ambix", "-q"});
 }
 
+// Two stored channels made into order 1 (a shape libambix has no FuMa matrix of, found by
+// fuzz-ambixadaptor: the check for libambix's own FuMa matrix leaked the one it made, which the
+// asan run of this test shows), decoded as the adaptor says.
+TEST_F(SoundFieldProgramConventions, AnAdaptorOfAShapeWithoutAFuMaMatrixIsAppliedAsItStands)
+{
+	// ACN 0 = W, ACN 3 = X: a source straight ahead, stored as two channels.
+	const std::vector<double> Ahead = TestSupport::Sn3dGains(1, 0.0, 0.0);
+	WriteAmbixFile(Path("two.caf"), MakeField({Ahead[0], Ahead[3]}), 0, {1, 0, 0, 0, 0, 0, 0, 1}, 4);
+	WriteAudio(Path("reference.wav"), MakeField(Ahead));
+	ExpectSameAudio(DecodeTo71("two.caf"), DecodeTo71("reference.wav"), 1e-6);
+}
+
 TEST_F(SoundFieldProgramConventions, AnAdaptorMatrixThatIsNotFiniteIsRefusedAndOverflowIsWarnedOf)
 {
 	for (const auto& [Name, Gain, Cell] : {std::tuple{"nan.caf", std::numeric_limits<float>::quiet_NaN(), "nan (row 2, column 3)"},

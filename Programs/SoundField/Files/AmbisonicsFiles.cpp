@@ -132,9 +132,12 @@ namespace
 	// Ambisonics Format", 2011, table 2, has ACN 1 = Y, 2 = Z, 3 = X).
 	bool IsLibambixFaultyFuMaMatrix(const ambix_matrix_t& Adaptor)
 	{
+		// ambix_matrix_fill returns null for a shape it has no FuMa matrix of, and leaves the
+		// matrix to its owner.
 		const std::unique_ptr<ambix_matrix_t, decltype(&ambix_matrix_destroy)> Made(
-			ambix_matrix_fill(ambix_matrix_init(Adaptor.rows, Adaptor.cols, nullptr), AMBIX_MATRIX_FUMA), &ambix_matrix_destroy);
-		if (!Made || Made->rows != Adaptor.rows || Made->cols != Adaptor.cols || Adaptor.rows < 4 || Adaptor.cols < 4)
+			ambix_matrix_init(Adaptor.rows, Adaptor.cols, nullptr), &ambix_matrix_destroy);
+		if (!Made || ambix_matrix_fill(Made.get(), AMBIX_MATRIX_FUMA) == nullptr || Made->rows != Adaptor.rows
+			|| Made->cols != Adaptor.cols || Adaptor.rows < 4 || Adaptor.cols < 4)
 		{
 			return false;
 		}
