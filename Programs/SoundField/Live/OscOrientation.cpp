@@ -20,16 +20,26 @@ namespace
 		FQuat Orientation;
 	};
 
+	// An argument's bytes as a T. liblo packs arguments at 4-byte steps, so a double (or the
+	// union as a whole) may sit off its alignment: copy the bytes instead of reading the member.
+	template <typename T>
+	T ArgumentAs(const lo_arg* Argument)
+	{
+		T Value;
+		std::memcpy(&Value, Argument, sizeof(T));
+		return Value;
+	}
+
 	std::optional<double> NumberArgument(char Type, const lo_arg* Argument)
 	{
 		switch (Type)
 		{
 		case LO_FLOAT:
-			return Argument->f;
+			return ArgumentAs<float>(Argument);
 		case LO_DOUBLE:
-			return Argument->d;
+			return ArgumentAs<double>(Argument);
 		case LO_INT32:
-			return Argument->i;
+			return ArgumentAs<int32_t>(Argument);
 		default:
 			return std::nullopt;
 		}

@@ -34,8 +34,16 @@ namespace
 	double BandLevel(const std::vector<std::complex<float>>& Bins, double SampleRate, double Low, double High)
 	{
 		const double BinWidth = SampleRate / AnalysisSize;
-		const int32 First = std::max(1, static_cast<int32>(std::ceil(Low / BinWidth)));
-		const int32 Last = std::min(AnalysisBins - 1, static_cast<int32>(std::floor(High / BinWidth)));
+		// The band's bins found in double and clamped before they become integers: a band past
+		// the analysis (or a rate that makes no bins) has none, and its level is the floor.
+		const double FirstBin = std::max(1.0, std::ceil(Low / BinWidth));
+		const double LastBin = std::min(static_cast<double>(AnalysisBins - 1), std::floor(High / BinWidth));
+		if (!(FirstBin <= LastBin))
+		{
+			return 10.0 * std::log10(1e-30);
+		}
+		const int32 First = static_cast<int32>(FirstBin);
+		const int32 Last = static_cast<int32>(LastBin);
 		double Power = 0.0;
 		for (int32 Bin = First; Bin <= Last; ++Bin)
 		{

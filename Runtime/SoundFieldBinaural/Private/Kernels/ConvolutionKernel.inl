@@ -13,16 +13,19 @@ constexpr int32 PieceLanes = 4;
 #endif
 constexpr int32 NumPieces = ConvolutionLanes / PieceLanes;
 
-typedef float FPiece __attribute__((vector_size(PieceLanes * sizeof(float)), aligned(alignof(float))));
+// Values are of the natural vector type, so that templates deduce it whole; memory is reached
+// through the type of float alignment, so that a piece may start at any float.
+typedef float FPiece __attribute__((vector_size(PieceLanes * sizeof(float))));
+typedef float FUnalignedPiece __attribute__((vector_size(PieceLanes * sizeof(float)), aligned(alignof(float))));
 
 inline FPiece LoadPiece(const float* Source)
 {
-	return *reinterpret_cast<const FPiece*>(Source);
+	return *reinterpret_cast<const FUnalignedPiece*>(Source);
 }
 
 inline void StorePiece(float* Destination, const FPiece& Value)
 {
-	*reinterpret_cast<FPiece*>(Destination) = Value;
+	*reinterpret_cast<FUnalignedPiece*>(Destination) = Value;
 }
 
 // Value in every lane (x − 0 is x, the sign of zero included, so the subtraction folds away).
