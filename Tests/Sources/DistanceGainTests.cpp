@@ -1,4 +1,4 @@
-// The distance curves against the formulas of the OpenAL 1.1 specification, clamping included.
+// The distance curves against the clamped models of OpenAL 1.1, clamping included.
 #include "AmbisonicsSourceMixer.h"
 
 #include <gtest/gtest.h>

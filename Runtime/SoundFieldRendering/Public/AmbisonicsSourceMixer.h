@@ -14,7 +14,7 @@
 
 namespace SoundFieldRendering
 {
-	// The clamped distance models of the OpenAL 1.1 specification (section 3.4), d clamped to
+	// The clamped distance models of OpenAL 1.1 (section 3.4 of its reference), d clamped to
 	// [Reference, Maximum] first:
 	//  - Inverse:      Reference / (Reference + Rolloff · (d − Reference))
 	//  - Linear:       1 − Rolloff · (d − Reference) / (Maximum − Reference), at least 0
