@@ -6,13 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-FSceneStage::FSceneStage(const FScene& InScene, int32 Order, int32 InBlockFrames)
-	: Scene(InScene), BlockFrames(InBlockFrames)
+std::vector<std::unique_ptr<FAudioFileReader>> OpenSceneSources(const FScene& Scene)
 {
-	if (Order < 0 || Order > SoundFieldRendering::MaxAmbisonicOrder)
-	{
-		throw FProgramError("order " + std::to_string(Order) + " is out of range: a scene is mixed at order 0 to 5");
-	}
+	std::vector<std::unique_ptr<FAudioFileReader>> Readers;
 	for (const FSceneSource& Source : Scene.Sources)
 	{
 		auto Reader = std::make_unique<FAudioFileReader>(Source.Path);
@@ -26,17 +22,28 @@ FSceneStage::FSceneStage(const FScene& InScene, int32 Order, int32 InBlockFrames
 		{
 			throw FProgramError(Name + " is a stream that does not say how long it is: save it to a file first");
 		}
-		if (Readers.empty())
-		{
-			SampleRate = Reader->GetSampleRate();
-		}
-		else if (Reader->GetSampleRate() != SampleRate)
+		if (!Readers.empty() && Reader->GetSampleRate() != Readers.front()->GetSampleRate())
 		{
 			throw FProgramError(Name + " is at " + std::to_string(Reader->GetSampleRate()) + " Hz, the first source at "
-				+ std::to_string(SampleRate) + " Hz: resample it first");
+				+ std::to_string(Readers.front()->GetSampleRate()) + " Hz: resample it first");
 		}
-		TotalFrames = std::max(TotalFrames, Reader->GetNumFrames());
 		Readers.push_back(std::move(Reader));
+	}
+	return Readers;
+}
+
+FSceneStage::FSceneStage(const FScene& InScene, int32 Order, int32 InBlockFrames)
+	: Scene(InScene), BlockFrames(InBlockFrames)
+{
+	if (Order < 0 || Order > SoundFieldRendering::MaxAmbisonicOrder)
+	{
+		throw FProgramError("order " + std::to_string(Order) + " is out of range: a scene is mixed at order 0 to 5");
+	}
+	Readers = OpenSceneSources(Scene);
+	SampleRate = Readers.empty() ? SampleRate : Readers.front()->GetSampleRate();
+	for (const std::unique_ptr<FAudioFileReader>& Reader : Readers)
+	{
+		TotalFrames = std::max(TotalFrames, Reader->GetNumFrames());
 	}
 	const int32 NumSources = static_cast<int32>(Scene.Sources.size());
 	if (!Mixer.Prepare(NumSources, Order, BlockFrames, static_cast<float>(SampleRate), Scene.Distance))

@@ -10,6 +10,11 @@
 #include <memory>
 #include <vector>
 
+// Opens the file of every source of Scene, in scene order. Throws FProgramError, naming the
+// file, for one that cannot be opened, has more than one channel, does not say how long it is,
+// or has another sample rate than the first.
+std::vector<std::unique_ptr<FAudioFileReader>> OpenSceneSources(const FScene& Scene);
+
 // Opens every source's file and mixes them, block after block, at the scene's positions at
 // each block's last frame (the mixer glides to them across the block). The bus runs as long as
 // the longest file; a shorter one goes on in silence. Real-time after construction but for the
@@ -17,9 +22,7 @@
 class FSceneStage
 {
 public:
-	// Throws FProgramError, naming the file, for a source file that cannot be opened, has more
-	// than one channel, does not say how long it is, or has another sample rate than the first;
-	// and for an order outside 0 to 5.
+	// Throws FProgramError as OpenSceneSources, and for an order outside 0 to 5.
 	FSceneStage(const FScene& InScene, int32 Order, int32 InBlockFrames);
 
 	int32 GetSampleRate() const { return SampleRate; }
