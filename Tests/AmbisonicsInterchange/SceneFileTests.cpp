@@ -79,6 +79,8 @@ namespace
 			{R"({"nearFieldRadius": 0, "sources": []})", "nearFieldRadius: "},
 			{R"([1, 2])", "an object is needed"},
 			{R"({"sources": [)", "not JSON"},
+			{R"({"sources": [[[[[[[[[[[[1]]]]]]]]]]]]})", "nests lists and objects deeper"},
+			{"{\"a\\nb\": 1}", "\"a\\nb\": not a key"}, // a key with a line break, shown as JSON
 		};
 		for (const auto& Case : Cases)
 		{

@@ -1,10 +1,12 @@
 #include "SceneFiles.h"
 
 #include "InterchangeError.h"
+#include "MessageQuoting.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,7 @@ namespace
 			{
 				if (std::none_of(Allowed.begin(), Allowed.end(), [&](const char* Name) { return Item.key() == Name; }))
 				{
-					Fail(Join(Key, Item.key()), "not a key of a scene");
+					Fail(Join(Key, ShownKey(Item.key())), "not a key of a scene");
 				}
 			}
 			return Value;
@@ -84,6 +86,15 @@ namespace
 			return Value.at(Name).get<bool>();
 		}
 
+		// A key as the file spells it when it is a plain word; otherwise as JSON (control
+		// characters escaped), cut short.
+		static std::string ShownKey(const std::string& Name)
+		{
+			const bool bPlain = !Name.empty() && Name.size() <= MaxQuotedValueBytes
+				&& std::all_of(Name.begin(), Name.end(), [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; });
+			return bPlain ? Name : QuoteForMessage(FJson(Name).dump(), "");
+		}
+
 		static std::string Join(const std::string& Key, const std::string& Name)
 		{
 			return Key.empty() ? Name : Key + "." + Name;
@@ -94,6 +105,10 @@ namespace
 	};
 
 	constexpr double Huge = 1e9;
+	// A scene nests five levels (the keys of a path); the limits keep what reads a document, and
+	// what takes it apart, bounded whatever a file holds.
+	constexpr int MaxSceneDepth = 8;
+	constexpr std::size_t MaxSceneValues = 1 << 20;
 
 	SoundFieldRendering::FAmbisonicsDistanceModel ReadDistance(const FSceneReader& Reader, const FJson& Value)
 	{
@@ -186,11 +201,23 @@ FScene ParseSceneText(const std::string& Text, const std::string& Folder, const 
 	FJson Root;
 	try
 	{
-		Root = FJson::parse(Text);
+		std::size_t NumValues = 0;
+		Root = FJson::parse(Text, [&](int Depth, FJson::parse_event_t Event, FJson&) {
+			const bool bOpens = Event == FJson::parse_event_t::object_start || Event == FJson::parse_event_t::array_start;
+			if (bOpens && Depth >= MaxSceneDepth)
+			{
+				Reader.Fail("", "nests lists and objects deeper than a scene does");
+			}
+			if ((bOpens || Event == FJson::parse_event_t::value) && ++NumValues > MaxSceneValues)
+			{
+				Reader.Fail("", "holds more than " + std::to_string(MaxSceneValues) + " values");
+			}
+			return true;
+		});
 	}
-	catch (const FJson::parse_error& Error)
+	catch (const FJson::exception& Error) // syntax, or a number out of range
 	{
-		Reader.Fail("", std::string("not JSON: ") + Error.what());
+		Reader.Fail("", "not JSON: " + QuoteForMessage(Error.what(), "", MaxQuotedNameBytes));
 	}
 	Reader.Object(Root, "", {"distance", "nearFieldRadius", "sources"});
 	FScene Scene;
@@ -220,15 +247,15 @@ FScene ReadSceneFile(const std::string& Path)
 	std::ifstream File(Path, std::ios::binary);
 	if (!File)
 	{
-		throw FInterchangeError("cannot open the scene file '" + Path + "'");
+		throw FInterchangeError("cannot open the scene file " + QuoteName(Path));
 	}
 	std::ostringstream Text;
 	Text << File.rdbuf();
 	if (File.bad())
 	{
-		throw FInterchangeError("cannot read the scene file '" + Path + "'");
+		throw FInterchangeError("cannot read the scene file " + QuoteName(Path));
 	}
-	return ParseSceneText(Text.str(), std::filesystem::path(Path).parent_path().string(), "scene '" + Path + "'");
+	return ParseSceneText(Text.str(), std::filesystem::path(Path).parent_path().string(), "scene " + QuoteName(Path));
 }
 
 FSceneKey EvaluateSceneKeys(const std::vector<FSceneKey>& Keys, double Time)
