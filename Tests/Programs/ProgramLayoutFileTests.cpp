@@ -178,6 +178,7 @@ add_spkr  Rs   2.5  -90.0  0.0
 	WriteText(Path("sub.ambdec"), Preset("Sub"));
 	WriteText(Path("lfe2.ambdec"), Preset("LFE-2"));
 	WriteText(Path("bass.ambdec"), Preset("Bass"));
+	WriteText(Path("compass.ambdec"), Preset("SW"));
 	RunOk({"pan", "mono.wav", "-o", "ahead.wav", "--order", "3", "--azimuth", "0", "-q"});
 	struct FCase
 	{
@@ -210,8 +211,11 @@ add_spkr  Rs   2.5  -90.0  0.0
 	const FRunResult Coincident = Run({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "--decoder", "allrad"});
 	EXPECT_EQ(Coincident.ExitCode, 1);
 	EXPECT_NE(Coincident.Err.find("speakers 3 and 4 stand in the same direction"), std::string::npos) << Coincident.Err;
-	RunOk({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "-q"});
-	EXPECT_GT(ReadAudio(Path("out.wav")).Rms(3), 0.0);
+	for (const std::string Layout : {"bass.ambdec", "compass.ambdec"})
+	{
+		RunOk({"decode", "ahead.wav", "-o", "out.wav", "--layout", Layout, "-q"});
+		EXPECT_GT(ReadAudio(Path("out.wav")).Rms(3), 0.0) << Layout;
+	}
 	const FRunResult Beyond = Run({"decode", "ahead.wav", "-o", "out.wav", "--layout", "bass.ambdec", "--lfe-channel", "9"});
 	EXPECT_EQ(Beyond.ExitCode, 1);
 	EXPECT_EQ(Beyond.Err, "soundfield: --lfe-channel 9: layout 'bass.ambdec' has 8 speakers\n");

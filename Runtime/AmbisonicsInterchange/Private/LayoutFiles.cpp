@@ -42,8 +42,9 @@ namespace
 		double Distance = 1.0; // metres
 	};
 
-	// AmbDec has no low-frequency marker: a speaker named sub, subwoofer, lfe or sw (any case,
-	// a number after it, as in Sub2 or LFE-1) is the low-frequency speaker.
+	// AmbDec has no low-frequency marker: a speaker named sub, subwoofer or lfe (any case, a
+	// number after it, as in Sub2 or LFE-1) is the low-frequency speaker. Not "sw": rigs named
+	// by the compass have a south-west speaker.
 	bool IsSubwooferName(const std::string& Name)
 	{
 		std::string Lower;
@@ -57,7 +58,7 @@ namespace
 		{
 			Lower.pop_back();
 		}
-		return Lower == "sub" || Lower == "subwoofer" || Lower == "lfe" || Lower == "sw";
+		return Lower == "sub" || Lower == "subwoofer" || Lower == "lfe";
 	}
 
 	// The speakers in channel order, the channels left out silent.

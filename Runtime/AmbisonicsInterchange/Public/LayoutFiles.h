@@ -19,7 +19,7 @@ AMBISONICSINTERCHANGE_API int32 GetNumberedChannelId(int32 Number);
 
 // Parses an AmbDec preset: the add_spkr lines between "/speakers/{" and "/}", each
 // "add_spkr name distance azimuth elevation [connection]", channel numbers in file order. A
-// speaker named as a subwoofer (sub, subwoofer, lfe, sw in any case, a number after it allowed:
+// speaker named as a subwoofer (sub, subwoofer, lfe in any case, a number after it allowed:
 // Sub, LFE2) is the low-frequency speaker: AmbDec has no marker for it. Each speaker's Radius
 // is its distance in metres (above 0).
 // Throws FInterchangeError naming SourceName and the line for anything malformed or out of range.
