@@ -231,7 +231,6 @@ namespace SoundFieldRendering
 
 		// Plan every source: its end gains, kind and filters; bad ones reported and left out.
 		int32 NumPlans = 0;
-		int32 NumPoint = 0;
 		int32 NumNear = 0;
 		int32 NumAirOnly = 0;
 		for (int32 Index = 0; Index < NumSources; ++Index)
@@ -312,7 +311,6 @@ namespace SoundFieldRendering
 				}
 			}
 			Slot.bNearField = bNear;
-			NumPoint += Plan.Kind == ESourceKind::Point ? 1 : 0;
 			NumNear += bNear ? 1 : 0;
 			NumAirOnly += Plan.Kind == ESourceKind::Air ? 1 : 0;
 		}
