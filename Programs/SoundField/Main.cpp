@@ -89,6 +89,14 @@ namespace
 	}
 
 	// Replacing a read-only output is refused unless forced.
+	// For the commands that convolve with HRTFs.
+	void AddTail(CLI::App& Command, bool& bTail)
+	{
+		Command.add_flag("--tail", bTail,
+			"Headphones: let the output run on until the filters ring out (default: it ends with the input, "
+			"frame for frame)");
+	}
+
 	void AddForce(CLI::App& Command, bool& bForce)
 	{
 		Command.add_flag("--force", bForce, "Replace an output file even when it is read-only");
@@ -409,6 +417,7 @@ namespace
 			->check(CLI::IsMember({"mix", "drop"}));
 		State->Choice.Add(*Command);
 		AddRunOptions(*Command, State->Options.Run);
+		AddTail(*Command, State->Options.Run.bTail);
 		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
@@ -439,6 +448,7 @@ namespace
 		AddLfeChannel(*Command, State->Options.LfeChannel);
 		State->Decoder.Add(*Command);
 		AddRunOptions(*Command, State->Options.Run);
+		AddTail(*Command, State->Options.Run.bTail);
 		AddForce(*Command, bForce);
 		return {Command,
 			[State] {
@@ -559,6 +569,7 @@ namespace
 			->check(CLI::IsMember({"ls", "magls"}));
 		State->Orientation.Add(*Command, true);
 		AddRunOptions(*Command, State->Options.Run);
+		AddTail(*Command, State->Options.Run.bTail);
 		AddForce(*Command, bForce);
 		return {Command,
 			[State] {

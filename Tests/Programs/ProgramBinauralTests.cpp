@@ -63,6 +63,73 @@ TEST_F(SoundFieldProgramBinaural, RenderTakesABedToHeadphones)
 	EXPECT_LT(LeftOverRight(Ears), -6.0);
 }
 
+// --tail runs on exactly until the filters have rung out: the same input followed by silence,
+// rendered without it, gives the tail's frames and after them only the transforms' rounding.
+TEST_F(SoundFieldProgramBinaural, TheTailRunsOnUntilTheFiltersRingOut)
+{
+	constexpr int NumFrames = 3000;
+	constexpr int Padding = 6000;
+	WriteAudio(Path("field.wav"), Noise(9, 4, NumFrames));
+	FAudio Padded = Noise(9, 4, NumFrames);
+	Padded.Samples.resize(Padded.Samples.size() + 9 * Padding, 0.0f);
+	WriteAudio(Path("field-padded.wav"), Padded);
+	WriteAudio(Path("bed.wav"), Noise(6, 4, NumFrames)); // 5.1, the back left channel only
+	FAudio PaddedBed = Noise(6, 4, NumFrames);
+	PaddedBed.Samples.resize(PaddedBed.Samples.size() + 6 * Padding, 0.0f);
+	WriteAudio(Path("bed-padded.wav"), PaddedBed);
+	const struct
+	{
+		const char* Input;
+		const char* PaddedInput;
+		std::vector<std::string> Command;
+	} Cases[] = {
+		{"field.wav", "field-padded.wav", {"binaural"}},
+		{"bed.wav", "bed-padded.wav", {"render", "--order", "2", "--layout", "binaural"}},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Command[0]);
+		const auto Run = [&](const std::string& Input, const std::string& Output, bool bTail) {
+			std::vector<std::string> Arguments = Case.Command;
+			Arguments.insert(Arguments.begin() + 1, {Input, "-o", Output});
+			if (bTail)
+			{
+				Arguments.push_back("--tail");
+			}
+			RunOk(Arguments);
+			return ReadAudio(Path(Output));
+		};
+		const FAudio Plain = Run(Case.Input, "plain.wav", false);
+		const FAudio Tail = Run(Case.Input, "tail.wav", true);
+		const FAudio Reference = Run(Case.PaddedInput, "reference.wav", false);
+		EXPECT_EQ(Plain.NumFrames(), NumFrames);
+		ASSERT_GT(Tail.NumFrames(), NumFrames);
+		ASSERT_LT(Tail.NumFrames(), NumFrames + Padding);
+		float Peak = 0.0f;
+		for (std::size_t Sample = 0; Sample < Tail.Samples.size(); ++Sample)
+		{
+			Peak = std::max(Peak, std::fabs(Tail.Samples[Sample]));
+			ASSERT_NEAR(Tail.Samples[Sample], Reference.Samples[Sample], 1e-6f) << "sample " << Sample;
+			if (Sample < Plain.Samples.size())
+			{
+				ASSERT_EQ(Tail.Samples[Sample], Plain.Samples[Sample]) << "sample " << Sample;
+			}
+		}
+		float TailPeak = 0.0f;
+		for (std::size_t Sample = Plain.Samples.size(); Sample < Tail.Samples.size(); ++Sample)
+		{
+			TailPeak = std::max(TailPeak, std::fabs(Tail.Samples[Sample]));
+		}
+		EXPECT_GT(TailPeak, 1e-4f * Peak); // the filters really ring on past the input
+		float Beyond = 0.0f;
+		for (std::size_t Sample = Tail.Samples.size(); Sample < Reference.Samples.size(); ++Sample)
+		{
+			Beyond = std::max(Beyond, std::fabs(Reference.Samples[Sample]));
+		}
+		EXPECT_LT(Beyond, 1e-6f * Peak); // the transforms' rounding, 120 dB down
+	}
+}
+
 TEST_F(SoundFieldProgramBinaural, BadInputsGetOneLineAndNoFile)
 {
 	WriteAudio(Path("stereo.wav"), Noise(2, 0, 500));

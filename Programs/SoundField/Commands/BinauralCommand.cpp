@@ -51,7 +51,7 @@ void RunBinaural(const FBinauralOptions& Options)
 				Stereo, nullptr, InputFormat.NumExtraChannels > 0 ? &Extra : nullptr);
 			Pass.GetOutput().WriteFrames(Stereo);
 		});
-		Stage.Flush(Stereo);
+		Stage.Flush(Stereo, Options.Run.bTail);
 		Pass.GetOutput().WriteFrames(Stereo);
 		const double Peak = Pass.Finish();
 		if (Pass.IsWriting())

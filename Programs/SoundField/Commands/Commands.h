@@ -23,6 +23,7 @@ struct FRunOptions
 	bool bQuiet = false; // warnings and errors only: no progress bar, level table or notes
 	FLevelOptions Levels; // --gain, --normalize
 	bool bAllowShortInput = false; // an input that ends before its header says: a warning, not an error
+	bool bTail = false; // headphone outputs run on until the filters ring out (--tail)
 };
 
 struct FEncodeOptions

@@ -318,7 +318,7 @@ void RunRender(const FRenderOptions& Options)
 		});
 		if (Headphones)
 		{
-			Headphones->Flush(Speakers);
+			Headphones->Flush(Speakers, Options.Run.bTail);
 			Pass.GetOutput().WriteFrames(Speakers);
 		}
 		return Pass.Finish();

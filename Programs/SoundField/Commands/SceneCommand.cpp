@@ -75,7 +75,7 @@ void RunScene(const FSceneOptions& Options)
 		}
 		if (Headphones)
 		{
-			Headphones->Flush(Speakers);
+			Headphones->Flush(Speakers, Options.Run.bTail);
 			Writer.WriteFrames(Speakers);
 		}
 		if (!Pass.bMeasuring)

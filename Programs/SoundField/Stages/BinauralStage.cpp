@@ -111,12 +111,13 @@ void FBinauralStage::Render(const AlignedFloatBuffer& Ambisonics, int32 NumChann
 	}
 }
 
-void FBinauralStage::Flush(AlignedFloatBuffer& OutStereo)
+void FBinauralStage::Flush(AlignedFloatBuffer& OutStereo, bool bTail)
 {
 	// A latency of silence pushes out what is held; as many as were never dropped come out.
-	const int32 Latency = Renderer.GetLatencyFrames();
+	// The tail's silence after it lets the last frame's response ring out.
+	const int32 Silence = Renderer.GetLatencyFrames() + (bTail ? Renderer.GetFilterTaps() - 1 : 0);
 	Truncated.Reset();
-	Truncated.AddZeroed(Latency * Renderer.GetNumChannels());
-	RenderFrames(Truncated.GetData(), Latency, OutStereo);
+	Truncated.AddZeroed(Silence * Renderer.GetNumChannels());
+	RenderFrames(Truncated.GetData(), Silence, OutStereo);
 	AddBeside(OutStereo);
 }

@@ -52,8 +52,10 @@ public:
 		AlignedFloatBuffer& OutStereo, const AlignedFloatBuffer* Beside = nullptr,
 		const AlignedFloatBuffer* HeadLocked = nullptr);
 
-	// Sets OutStereo to the frames still held: call once after the last block.
-	void Flush(AlignedFloatBuffer& OutStereo);
+	// Sets OutStereo to the frames still held: call once after the last block. Without bTail
+	// the output ends with the input's last frame; with it, it runs on until the filters have
+	// rung out (their length less one frame more).
+	void Flush(AlignedFloatBuffer& OutStereo, bool bTail = false);
 
 private:
 	void RenderFrames(const float* Input, int32 NumFrames, AlignedFloatBuffer& OutStereo);

@@ -92,6 +92,11 @@ int32 FBinauralRenderer::GetLatencyFrames() const
 	return State ? State->Convolver.GetPartitionFrames() : 0;
 }
 
+int32 FBinauralRenderer::GetFilterTaps() const
+{
+	return State ? State->NumTaps : 0;
+}
+
 bool FBinauralRenderer::SwapFilters(const FBinauralFilters& Filters)
 {
 	if (!State || !AreWellFormed(Filters) || Filters.Order != State->Order || Filters.SampleRate != State->SampleRate

@@ -33,6 +33,7 @@ public:
 	int32 GetOrder() const; // 0 while unprepared
 	int32 GetNumChannels() const; // (order + 1)², 0 while unprepared
 	int32 GetLatencyFrames() const;
+	int32 GetFilterTaps() const; // the prepared filters' length, 0 while unprepared
 
 	// Replaces the filters by Filters of the same order and sample rate and at most the prepared
 	// length; the next partition crossfades from the old ones to them, so that there is no click.
