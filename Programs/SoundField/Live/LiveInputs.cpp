@@ -1,13 +1,14 @@
 #include "LiveInputs.h"
 
-#include "ProgramError.h"
+#include "AmbisonicsFormat.h"
+#include "SceneStage.h"
 
 #include <algorithm>
 #include <cstring>
 
 FAmbisonicsFileInput::FAmbisonicsFileInput(
 	std::unique_ptr<FAudioFileReader> InReader, const FAmbisonicsInputFormat& InFormat, int32 Order)
-	: Reader(std::move(InReader)), Format(InFormat), NumKept((Order + 1) * (Order + 1))
+	: Reader(std::move(InReader)), Format(InFormat), NumKept(SoundFieldRendering::NumChannelsOfOrder(Order))
 {
 }
 
@@ -35,27 +36,11 @@ void FAmbisonicsFileInput::Rewind()
 }
 
 FSceneSourcesInput::FSceneSourcesInput(const FScene& Scene)
+	: Readers(OpenSceneSources(Scene))
 {
-	for (const FSceneSource& Source : Scene.Sources)
+	for (const std::unique_ptr<FAudioFileReader>& Reader : Readers)
 	{
-		auto Reader = std::make_unique<FAudioFileReader>(Source.Path);
-		const std::string Name = "scene source '" + Source.Path + "'";
-		if (Reader->GetNumChannels() != 1)
-		{
-			throw FProgramError(Name + " has " + std::to_string(Reader->GetNumChannels())
-				+ " channels: a scene takes mono files, one source each");
-		}
-		if (!Reader->IsLengthKnown())
-		{
-			throw FProgramError(Name + " is a stream that does not say how long it is: save it to a file first");
-		}
-		if (!Readers.empty() && Reader->GetSampleRate() != Readers.front()->GetSampleRate())
-		{
-			throw FProgramError(Name + " is at " + std::to_string(Reader->GetSampleRate()) + " Hz, the first source at "
-				+ std::to_string(Readers.front()->GetSampleRate()) + " Hz: resample it first");
-		}
 		TotalFrames = std::max(TotalFrames, Reader->GetNumFrames());
-		Readers.push_back(std::move(Reader));
 	}
 }
 
