@@ -1,5 +1,6 @@
 #include "AmbdecDecoderFile.h"
 
+#include "AmbdecLineTokens.h"
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
 
@@ -151,12 +152,7 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 	int LineNumber = 1;
 	for (; std::getline(Lines, Line); ++LineNumber)
 	{
-		std::istringstream Fields(Line.substr(0, Line.find('#')));
-		std::vector<std::string> Tokens;
-		for (std::string Token; Fields >> Token;)
-		{
-			Tokens.push_back(Token);
-		}
+		const std::vector<std::string> Tokens = AmbdecLineTokens(Line);
 		if (Tokens.empty())
 		{
 			continue;

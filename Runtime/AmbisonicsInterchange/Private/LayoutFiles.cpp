@@ -1,5 +1,6 @@
 #include "LayoutFiles.h"
 
+#include "AmbdecLineTokens.h"
 #include "AmbisonicsFormat.h"
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
@@ -144,12 +145,7 @@ FSpeakerLayout ParseAmbdecText(const std::string& Text, const std::string& Sourc
 	int32 NextChannel = 1;
 	for (int LineNumber = 1; std::getline(Lines, Line); ++LineNumber)
 	{
-		std::istringstream Fields(Line.substr(0, Line.find('#')));
-		std::vector<std::string> Tokens;
-		for (std::string Token; Fields >> Token;)
-		{
-			Tokens.push_back(Token);
-		}
+		const std::vector<std::string> Tokens = AmbdecLineTokens(Line);
 		if (Tokens.empty())
 		{
 			continue;
