@@ -5,8 +5,9 @@
 #   scene64-binaural: 64 moving sources (2-second noise files) mixed at order 3, to binaural.
 # While each case plays, a head tracker on another core sends /ypr 100 times a second (a slow
 # sweep, so that turns are part of the load). Prints a markdown table: callbacks, xruns,
-# underruns and the callback's load as % of the period (median, 99th, 99.9th percentile,
-# maximum) against the goals (0 xruns, 99.9th percentile ≤ 25 %, maximum ≤ 50 %).
+# underruns, the callback's load as % of the period (median, 99th, 99.9th percentile, maximum)
+# and the longest a head turn waited from its datagram to the period that played it, against the
+# goals (0 xruns, 99.9th percentile ≤ 25 %, maximum ≤ 50 %, every turn within two periods).
 #
 #   scripts/live-bench.sh [SECONDS_PER_CASE] [CORE] [CASE,...]
 #
@@ -105,8 +106,8 @@ python3 - "$out" "$seconds" "$core" << 'PY'
 import json, sys
 out, seconds, core = sys.argv[1], sys.argv[2], sys.argv[3]
 print(f"Live, JACK dummy back-end, 48 kHz, 64-frame periods ({64/48:.3f} ms), core {core}:\n")
-print("| Case | Seconds | Callbacks | Xruns | Underruns | Median % | 99th % | 99.9th % | Max % | Goals |")
-print("|---|---|---|---|---|---|---|---|---|---|")
+print("| Case | Seconds | Callbacks | Xruns | Underruns | Median % | 99th % | 99.9th % | Max % | Turns | Turn wait max | Goals |")
+print("|---|---|---|---|---|---|---|---|---|---|---|---|")
 import os
 for name, label in (("order5-binaural", "order 5 → binaural"), ("order5-7.1.4", "order 5 → 7.1.4"),
                     ("scene64-binaural", "64 sources, order 3 → binaural")):
@@ -114,7 +115,8 @@ for name, label in (("order5-binaural", "order 5 → binaural"), ("order5-7.1.4"
         continue
     s = json.load(open(f"{out}/{name}.json"))
     l = s["load"]
-    ok = s["xruns"] == 0 and s["underruns"] == 0 and l["p999"] <= 25 and l["max"] <= 50
+    w = s["osc"].get("turnWaitPeriods", {"turns": 0, "max": float("nan")})
+    ok = s["xruns"] == 0 and s["underruns"] == 0 and l["p999"] <= 25 and l["max"] <= 50 and not w["max"] > 2
     print(f"| {label} | {s['seconds']:.0f} | {l['callbacks']} | {s['xruns']} | {s['underruns']} | {l['median']:.2f} | {l['p99']:.2f} "
-          f"| {l['p999']:.2f} | {l['max']:.2f} | {'met' if ok else 'missed'} |")
+          f"| {l['p999']:.2f} | {l['max']:.2f} | {w['turns']} | {w['max']:.2f} periods | {'met' if ok else 'missed'} |")
 PY

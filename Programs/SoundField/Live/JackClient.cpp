@@ -1,23 +1,17 @@
 #include "JackClient.h"
 
+#include "MonotonicClock.h"
 #include "ProgramError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 namespace
 {
 	// libjack's own messages would interleave with the status line: the program says what
 	// went wrong itself.
 	void Silent(const char*) {}
-
-	double Now()
-	{
-		timespec Time{};
-		clock_gettime(CLOCK_MONOTONIC, &Time);
-		return static_cast<double>(Time.tv_sec) + 1e-9 * static_cast<double>(Time.tv_nsec);
-	}
 }
 
 FJackClient::FJackClient(const std::string& ClientName)
@@ -69,7 +63,8 @@ std::string FJackClient::GetName() const
 	return jack_get_client_name(Client);
 }
 
-void FJackClient::Activate(const std::vector<std::string>& PortNames, FLiveRenderer& InRenderer, FCallbackLoad& InLoad)
+void FJackClient::Activate(const std::vector<std::string>& PortNames, FLiveRenderer& InRenderer, FPeriodShareHistogram& InLoad,
+	FPeriodShareHistogram& InTurnWaits)
 {
 	for (const std::string& Name : PortNames)
 	{
@@ -84,6 +79,7 @@ void FJackClient::Activate(const std::vector<std::string>& PortNames, FLiveRende
 	Buffers.assign(Ports.size(), nullptr);
 	Renderer = &InRenderer;
 	Load = &InLoad;
+	TurnWaits = &InTurnWaits;
 	if (jack_activate(Client) != 0)
 	{
 		throw FProgramError("the JACK server would not start the client's callback");
@@ -122,14 +118,21 @@ void FJackClient::Connect(int32 Index, const std::string& Destination)
 int FJackClient::Process(jack_nframes_t NumFrames, void* Argument)
 {
 	FJackClient& Self = *static_cast<FJackClient*>(Argument);
-	const double Start = Now();
+	const double Start = MonotonicSeconds();
 	for (size_t Port = 0; Port < Self.Ports.size(); ++Port)
 	{
 		Self.Buffers[Port] = static_cast<float*>(jack_port_get_buffer(Self.Ports[Port], NumFrames));
 	}
 	Self.Renderer->Render(static_cast<int32>(NumFrames), Self.Buffers.data());
 	const double Period = static_cast<double>(NumFrames) / static_cast<double>(jack_get_sample_rate(Self.Client));
-	Self.Load->Record((Now() - Start) / Period);
+	Self.Load->Record((MonotonicSeconds() - Start) / Period);
+	// A datagram that came while this callback ran, before it took the orientation, waited
+	// no time at all.
+	double ReceivedSeconds = 0.0;
+	if (Self.Renderer->TookOrientation(ReceivedSeconds))
+	{
+		Self.TurnWaits->Record(std::max(0.0, Start - ReceivedSeconds) / Period);
+	}
 	return 0;
 }
 

@@ -2,7 +2,7 @@
 // the real-time process callback that runs the live renderer, and connections to other ports.
 #pragma once
 
-#include "CallbackLoad.h"
+#include "PeriodShareHistogram.h"
 #include "LiveRenderer.h"
 
 #include <jack/jack.h>
@@ -29,8 +29,11 @@ public:
 	std::string GetName() const;
 
 	// Registers one output port per name, then starts the callback, which renders into them
-	// with Renderer and records each callback's share of its period in Load.
-	void Activate(const std::vector<std::string>& PortNames, FLiveRenderer& InRenderer, FCallbackLoad& InLoad);
+	// with Renderer and records each callback's share of its period in Load and, for a period
+	// that took a new orientation, the time from its OSC datagram to the callback's start in
+	// TurnWaits.
+	void Activate(const std::vector<std::string>& PortNames, FLiveRenderer& InRenderer, FPeriodShareHistogram& InLoad,
+		FPeriodShareHistogram& InTurnWaits);
 
 	// Stops the callback (the renderer and load may go after this); also done by the
 	// destructor. Idempotent.
@@ -55,7 +58,8 @@ private:
 	std::vector<jack_port_t*> Ports;
 	std::vector<float*> Buffers; // the ports' buffers of the current period, filled by Process
 	FLiveRenderer* Renderer = nullptr;
-	FCallbackLoad* Load = nullptr;
+	FPeriodShareHistogram* Load = nullptr;
+	FPeriodShareHistogram* TurnWaits = nullptr;
 	std::atomic<int64> NumXruns{0};
 	std::atomic<bool> bShutDown{false};
 	bool bActive = false;

@@ -116,7 +116,13 @@ void FLiveRenderer::Render(int32 NumFrames, float* const* Outputs)
 		Add(Underruns, 1);
 		Add(UnderrunFrames, NumFrames - Got);
 	}
-	Orientations.Take(Target);
+	FHandedOrientation Handed;
+	bTookOrientation = Orientations.Take(Handed);
+	if (bTookOrientation)
+	{
+		Target = Handed.Orientation;
+		TakenReceivedSeconds = Handed.ReceivedSeconds;
+	}
 
 	if (Decoder)
 	{

@@ -55,6 +55,14 @@ public:
 	// Audio thread: NumFrames frames into Outputs[0 .. GetNumOutputs()).
 	void Render(int32 NumFrames, float* const* Outputs);
 
+	// Audio thread, after Render: true, with the time the OSC thread received it, when this
+	// period took a new orientation (heard from its first frame on).
+	bool TookOrientation(double& OutReceivedSeconds) const
+	{
+		OutReceivedSeconds = TakenReceivedSeconds;
+		return bTookOrientation;
+	}
+
 	// Any thread: true once the ring was closed, emptied and everything it held has been heard
 	// (the binaural renderer's latency included).
 	bool IsFinished() const { return bFinished.load(std::memory_order_acquire); }
@@ -82,6 +90,8 @@ private:
 	AlignedFloatBuffer Stereo;
 	Vy::Math::TQuat<double> Listener; // the orientation in effect
 	Vy::Math::TQuat<double> Target; // the latest one handed over
+	bool bTookOrientation = false; // whether the last period took Target
+	double TakenReceivedSeconds = 0.0;
 	int32 TailFrames = 0; // frames to play after the input ended
 	int32 FramesAfterEnd = 0;
 

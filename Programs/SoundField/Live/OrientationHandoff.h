@@ -6,6 +6,14 @@
 #include <array>
 #include <atomic>
 
+// An orientation and when the OSC thread received it (MonotonicSeconds), so that the callback
+// can tell how long a head turn waited to be heard.
+struct FHandedOrientation
+{
+	Vy::Math::TQuat<double> Orientation;
+	double ReceivedSeconds = 0.0;
+};
+
 // A triple buffer: the writer fills its own slot and swaps it with the middle one; the reader
 // swaps the middle one with its own when it holds something new. Neither side ever waits or
 // sees a half-written orientation; a reader that comes late gets only the latest. Publish and
@@ -14,7 +22,7 @@ class FOrientationHandoff
 {
 public:
 	// Writer.
-	void Publish(const Vy::Math::TQuat<double>& Orientation)
+	void Publish(const FHandedOrientation& Orientation)
 	{
 		Slots[WriterSlot] = Orientation;
 		WriterSlot = Middle.exchange(WriterSlot | Fresh, std::memory_order_acq_rel) & SlotMask;
@@ -22,7 +30,7 @@ public:
 
 	// Reader: true, with the latest orientation in OutOrientation, when one was published since
 	// the last Take; false, OutOrientation untouched, otherwise.
-	bool Take(Vy::Math::TQuat<double>& OutOrientation)
+	bool Take(FHandedOrientation& OutOrientation)
 	{
 		if ((Middle.load(std::memory_order_relaxed) & Fresh) == 0)
 		{
@@ -37,7 +45,7 @@ private:
 	static constexpr int SlotMask = 3;
 	static constexpr int Fresh = 4;
 
-	std::array<Vy::Math::TQuat<double>, 3> Slots;
+	std::array<FHandedOrientation, 3> Slots;
 	int WriterSlot = 0;
 	int ReaderSlot = 1;
 	std::atomic<int> Middle{2};

@@ -1,5 +1,6 @@
 #include "OscReceiver.h"
 
+#include "MonotonicClock.h"
 #include "ProgramError.h"
 
 #include <arpa/inet.h>
@@ -51,7 +52,7 @@ FOscCounts FOscReceiver::GetCounts() const
 bool FOscReceiver::GetLastOrientation(Vy::Math::TQuat<double>& OutOrientation) const
 {
 	Shown.Take(LastShown);
-	OutOrientation = LastShown;
+	OutOrientation = LastShown.Orientation;
 	return NumAccepted.load(std::memory_order_relaxed) > 0;
 }
 
@@ -78,10 +79,11 @@ void FOscReceiver::Receive()
 		{
 			continue;
 		}
+		const double ReceivedSeconds = MonotonicSeconds();
 		const FOscCounts Counts = ReadOscOrientations(Packet.data(), static_cast<std::size_t>(NumBytes),
-			[this](const Vy::Math::TQuat<double>& Orientation) {
-				Handoff.Publish(Orientation);
-				Shown.Publish(Orientation);
+			[this, ReceivedSeconds](const Vy::Math::TQuat<double>& Orientation) {
+				Handoff.Publish(FHandedOrientation{Orientation, ReceivedSeconds});
+				Shown.Publish(FHandedOrientation{Orientation, ReceivedSeconds});
 			});
 		NumAccepted.fetch_add(Counts.Accepted, std::memory_order_relaxed);
 		NumMalformed.fetch_add(Counts.Malformed, std::memory_order_relaxed);

@@ -10,7 +10,8 @@
 
 // Binds 127.0.0.1:Port in the constructor (throws FProgramError with one line when it cannot)
 // and reads messages on a thread of its own until destroyed. Each accepted orientation is
-// published to Handoff; a malformed or out-of-range message is counted and goes no further.
+// published to Handoff with the time its datagram was received; a malformed or out-of-range
+// message is counted and goes no further.
 class FOscReceiver
 {
 public:
@@ -36,6 +37,6 @@ private:
 	// The last accepted orientation, for the status line: its own hand-off, read by the main
 	// thread.
 	mutable FOrientationHandoff Shown;
-	mutable Vy::Math::TQuat<double> LastShown;
+	mutable FHandedOrientation LastShown;
 	std::thread Thread;
 };

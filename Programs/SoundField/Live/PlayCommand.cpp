@@ -1,6 +1,6 @@
 #include "PlayCommand.h"
 
-#include "CallbackLoad.h"
+#include "PeriodShareHistogram.h"
 #include "DiskReader.h"
 #include "FrameRing.h"
 #include "JackClient.h"
@@ -106,8 +106,15 @@ namespace
 		}
 	}
 
+	// What the callback measures, as shares of the period.
+	struct FCallbackMeters
+	{
+		FPeriodShareHistogram Load; // its own duration
+		FPeriodShareHistogram TurnWaits; // a head turn's, from its datagram to the period that plays it
+	};
+
 	FPlayReport MakeReport(const FPlayOptions& Options, const FJackClient& Client, const FLiveRenderer& Renderer,
-		const FCallbackLoad& Load, const FOscReceiver* Osc, int64 InputFrames, double Seconds)
+		const FCallbackMeters& Meters, const FOscReceiver* Osc, int64 InputFrames, double Seconds)
 	{
 		FPlayReport Report;
 		Report.Input = Options.Input;
@@ -118,7 +125,8 @@ namespace
 		Report.Seconds = Seconds;
 		Report.Xruns = Client.GetXruns();
 		Report.Counts = Renderer.GetCounts();
-		Report.Load = Load.Summarise();
+		Report.Load = Meters.Load.Summarise();
+		Report.TurnWaits = Meters.TurnWaits.Summarise();
 		Report.bOsc = Osc != nullptr;
 		Vy::Math::TQuat<double> Last;
 		if (Osc != nullptr && Osc->GetLastOrientation(Last))
@@ -210,14 +218,14 @@ void RunPlay(const FPlayOptions& Options)
 	FDiskReader Disk(std::move(Input), Ring, DiskOptions);
 	Disk.WaitForFrames(static_cast<int32>(PrefillSeconds * SampleRate), PrefillTimeout);
 
-	FCallbackLoad Load;
+	FCallbackMeters Meters;
 	// The callback stops before anything it uses goes, on every way out.
 	const struct FDeactivation
 	{
 		FJackClient& Client;
 		~FDeactivation() { Client.Deactivate(); }
 	} Deactivation{Client};
-	Client.Activate(PortNames, *Renderer, Load);
+	Client.Activate(PortNames, *Renderer, Meters.Load, Meters.TurnWaits);
 	ConnectOutputs(Client, Options.Connect, Renderer->GetNumOutputs());
 	// Every page the callback may touch stays in memory: under memory pressure the kernel would
 	// otherwise drop the program's code and data and the callback would wait on the disk for
@@ -245,13 +253,13 @@ void RunPlay(const FPlayOptions& Options)
 		if (bStatus && std::chrono::steady_clock::now() >= NextStatus)
 		{
 			NextStatus += StatusInterval;
-			const std::string Line = FormatStatusLine(MakeReport(Options, Client, *Renderer, Load, Osc.get(), InputFrames, Elapsed()));
+			const std::string Line = FormatStatusLine(MakeReport(Options, Client, *Renderer, Meters, Osc.get(), InputFrames, Elapsed()));
 			std::fprintf(stderr, "\r%s\033[K", Line.c_str());
 		}
 	}
 	// Stopped first, so that the summary counts every period that was heard.
 	Client.Deactivate();
-	const FPlayReport Report = MakeReport(Options, Client, *Renderer, Load, Osc.get(), InputFrames, Elapsed());
+	const FPlayReport Report = MakeReport(Options, Client, *Renderer, Meters, Osc.get(), InputFrames, Elapsed());
 	if (bStatus)
 	{
 		std::fputs("\r\033[K", stderr);

@@ -58,13 +58,20 @@ std::string FormatSummary(const FPlayReport& Report)
 		static_cast<long long>(Report.Counts.UnderrunFrames), static_cast<long long>(Report.Counts.UnservedPeriods));
 	Text += Format("callback load, %% of the period, over %lld callbacks: median %.2f, 99th percentile %.2f, "
 				   "99.9th %.2f, maximum %.2f\n",
-		static_cast<long long>(Report.Load.NumCallbacks), Report.Load.Median, Report.Load.Percentile99,
+		static_cast<long long>(Report.Load.NumRecorded), Report.Load.Median, Report.Load.Percentile99,
 		Report.Load.Percentile999, Report.Load.Maximum);
 	if (Report.bOsc)
 	{
 		Text += Format("OSC messages: %lld taken, %lld malformed, %lld out of range; ", static_cast<long long>(Report.Osc.Accepted),
 					static_cast<long long>(Report.Osc.Malformed), static_cast<long long>(Report.Osc.OutOfRange))
 			+ Orientation(Report) + "\n";
+		if (Report.TurnWaits.NumRecorded > 0)
+		{
+			Text += Format("head turns heard %lld times, after (in periods from the message): median %.2f, "
+						   "99.9th percentile %.2f, maximum %.2f\n",
+				static_cast<long long>(Report.TurnWaits.NumRecorded), Report.TurnWaits.Median / 100.0,
+				Report.TurnWaits.Percentile999 / 100.0, Report.TurnWaits.Maximum / 100.0);
+		}
 	}
 	return Text;
 }
@@ -82,12 +89,14 @@ std::string FormatStatsJson(const FPlayReport& Report)
 	Stats["underruns"] = Report.Counts.Underruns;
 	Stats["underrunFrames"] = Report.Counts.UnderrunFrames;
 	Stats["unservedPeriods"] = Report.Counts.UnservedPeriods;
-	Stats["load"] = {{"callbacks", Report.Load.NumCallbacks}, {"median", Report.Load.Median},
+	Stats["load"] = {{"callbacks", Report.Load.NumRecorded}, {"median", Report.Load.Median},
 		{"p99", Report.Load.Percentile99}, {"p999", Report.Load.Percentile999}, {"max", Report.Load.Maximum}};
 	if (Report.bOsc)
 	{
 		Stats["osc"] = {{"accepted", Report.Osc.Accepted}, {"malformed", Report.Osc.Malformed},
-			{"outOfRange", Report.Osc.OutOfRange}};
+			{"outOfRange", Report.Osc.OutOfRange},
+			{"turnWaitPeriods", {{"turns", Report.TurnWaits.NumRecorded}, {"median", Report.TurnWaits.Median / 100.0},
+				{"p999", Report.TurnWaits.Percentile999 / 100.0}, {"max", Report.TurnWaits.Maximum / 100.0}}}};
 	}
 	if (Report.LastOrientation)
 	{

@@ -2,7 +2,7 @@
 // as JSON for --stats.
 #pragma once
 
-#include "CallbackLoad.h"
+#include "PeriodShareHistogram.h"
 #include "LiveRenderer.h"
 #include "OscOrientation.h"
 #include "Orientation.h"
@@ -20,7 +20,8 @@ struct FPlayReport
 	double Seconds = 0.0; // since playback started
 	int64 Xruns = 0;
 	FLiveCounts Counts;
-	FLoadSummary Load;
+	FPeriodShareSummary Load;
+	FPeriodShareSummary TurnWaits; // each accepted orientation's wait, from its datagram to its period
 	FOscCounts Osc;
 	bool bOsc = false; // whether OSC was listened to
 	std::optional<FOrientation> LastOrientation; // the last one accepted over OSC, as yaw, pitch, roll

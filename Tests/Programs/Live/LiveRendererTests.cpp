@@ -110,13 +110,17 @@ namespace
 		{
 			if (Index == 3)
 			{
-				Handoff.Publish(Turned);
+				Handoff.Publish(FHandedOrientation{Turned, 12.5});
 			}
 			{
 				const FScopedAllocationCounter Counter;
 				Renderer->Render(Period, Out.Pointers.data());
 				Allocations += Counter.Allocations();
 			}
+			// Only the period that took the orientation says so, with the time it came.
+			double ReceivedSeconds = 0.0;
+			ASSERT_EQ(Renderer->TookOrientation(ReceivedSeconds), Index == 3);
+			EXPECT_EQ(ReceivedSeconds, Index == 3 ? 12.5 : ReceivedSeconds);
 			const AlignedFloatBuffer From = Reference(Index, Index <= 3 ? FQuat() : Turned);
 			const AlignedFloatBuffer To = Reference(Index, Index < 3 ? FQuat() : Turned);
 			for (int32 Frame = 0; Frame < Period; ++Frame)
@@ -217,7 +221,7 @@ namespace
 		{
 			if (Periods % 3 == 1)
 			{
-				Handoff.Publish(MakeRotation({10.0 * Periods, 5.0, 0.0}));
+				Handoff.Publish(FHandedOrientation{MakeRotation({10.0 * Periods, 5.0, 0.0})});
 			}
 			Renderer.Render(Period, Out.Pointers.data());
 		}
@@ -247,7 +251,7 @@ namespace
 		{
 			if (Index == 4)
 			{
-				Handoff.Publish(MakeRotation({45.0, 0.0, 0.0}));
+				Handoff.Publish(FHandedOrientation{MakeRotation({45.0, 0.0, 0.0})});
 			}
 			if (Index == 10)
 			{

@@ -1,6 +1,6 @@
 // play against a JACK server of the test's own on the dummy back-end: what reaches a recording
-// client equals the offline render of the same file, head turns over OSC take effect within two
-// periods, and every failure is one line.
+// client equals the offline render of the same file, head turns over OSC are heard within two
+// periods of their message and then equal the turned render, and every failure is one line.
 #include "JackTestServer.h"
 #include "ProgramTestSupport.h"
 #include "RandomSamples.h"
@@ -320,9 +320,11 @@ namespace
 	}
 
 	// An orientation sent during playback: the capture is the unturned render until the
-	// message, audibly turned within two periods of it, and the offline render with --yaw 30
-	// from then on (for headphones once the turn has passed the renderer's latency and the
-	// filters hear turned input alone).
+	// message and the offline render with --yaw 30 from one period after the turn is first
+	// heard (for headphones once the filters hear turned input alone); play counts the turn's
+	// wait from its datagram to the period that plays it, within two periods. (How long the
+	// datagram takes to reach play's OSC thread is the machine's, not play's: the capture is
+	// not held to a clock.)
 	TEST_P(LiveHeadTurn, TakesEffectWithinTwoPeriodsAndEqualsTheTurnedRender)
 	{
 		const FPlayCase Case = GetParam().Play;
@@ -332,7 +334,6 @@ namespace
 		const FAudio Turned = RenderOffline("in.wav", Case.Layout, Case.Order, "30");
 		const int Port = FreeUdpPort();
 		long Before = 0;
-		long After = 0;
 		const FLiveRun Run = PlayAndRecord({"in.wav", "--layout", Case.Layout, "--osc-port", std::to_string(Port)},
 			Case.NumOutputs, [&](const LiveTest::FJackRecorder& Recorder) {
 				// A quarter of a second into playback (bounded: play ends on its own).
@@ -342,20 +343,26 @@ namespace
 				}
 				Before = Recorder.GetNumFrames();
 				SendTurn(Port, GetParam().Address);
-				After = Recorder.GetNumFrames();
 				return true;
 			});
 		ASSERT_TRUE(Run.bDuring) << Run.Played.Err;
 		ASSERT_EQ(Run.Played.ExitCode, 0) << Run.Played.Err;
 		EXPECT_EQ(Run.Stats["osc"]["accepted"], 1);
+		const nlohmann::json& Waits = Run.Stats["osc"]["turnWaitPeriods"];
+		EXPECT_EQ(Waits["turns"], 1);
+		EXPECT_LE(Waits["max"].get<double>(), 2.0);
 		const std::vector<float>& Capture = Run.Capture;
 
 		const long Offset = FirstSoundingFrame(Capture, Case.NumOutputs) - FirstSoundingFrame(Unturned.Samples, Case.NumOutputs);
-		const long Latency = bBinaural ? BinauralLatency : 0;
-		const long InEffect = After + 2 * PeriodFrames + Latency - Offset;
 		EXPECT_EQ(Compare(Capture, Offset, Unturned, 0, Before - Offset).Count, 0) << "the turn came before its message";
-		EXPECT_GT(Compare(Capture, Offset, Unturned, Before - Offset, InEffect).Count, 0) << "no turn within two periods";
-		const long Settled = InEffect + (bBinaural ? BinauralFilterFrames + BinauralLatency : 0);
+		const FMismatch Turn = Compare(Capture, Offset, Unturned, Before - Offset, Unturned.NumFrames());
+		ASSERT_GT(Turn.Count, 0) << "the turn was never heard";
+		// To speakers the period that turns is where the turn is first heard, and it ends on the
+		// new orientation. To headphones the convolution works in whole partitions: the turn is
+		// first heard in the partition after the one that turned, and the output is the turned
+		// render's to the bit once every partition in the filters' reach (their length and one
+		// partition more) holds turned input alone.
+		const long Settled = Turn.First + (bBinaural ? BinauralFilterFrames + BinauralLatency : PeriodFrames);
 		const FMismatch Mismatch = Compare(Capture, Offset, Turned, Settled, Turned.NumFrames());
 		EXPECT_EQ(Mismatch.Count, 0) << "first frame unlike the turned render: " << Mismatch.First << ", settled from "
 									 << Settled;

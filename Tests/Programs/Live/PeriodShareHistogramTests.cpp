@@ -1,13 +1,13 @@
-#include "CallbackLoad.h"
+#include "PeriodShareHistogram.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-	TEST(CallbackLoad, PercentilesAreTheUpperEdgesOfTheirBinsAndTheMaximumIsExact)
+	TEST(PeriodShareHistogram, PercentilesAreTheUpperEdgesOfTheirBinsAndTheMaximumIsExact)
 	{
-		FCallbackLoad Load;
-		EXPECT_EQ(Load.Summarise().NumCallbacks, 0);
+		FPeriodShareHistogram Load;
+		EXPECT_EQ(Load.Summarise().NumRecorded, 0);
 		// 1000 callbacks, the k-th (1-based) at (k − 0.5) / 100 % of the period: inside the bin
 		// that ends at k / 100 %.
 		for (int Callback = 1; Callback <= 1000; ++Callback)
@@ -15,8 +15,8 @@ namespace
 			Load.Record((Callback - 0.5) / 10000.0);
 		}
 		Load.Record(2.5); // 250 %: beyond the bins
-		const FLoadSummary Summary = Load.Summarise();
-		EXPECT_EQ(Summary.NumCallbacks, 1001);
+		const FPeriodShareSummary Summary = Load.Summarise();
+		EXPECT_EQ(Summary.NumRecorded, 1001);
 		// Rank 501 of 1001 is the callback at 5.005 %, in the bin up to 5.01 %.
 		EXPECT_DOUBLE_EQ(Summary.Median, 5.01);
 		// Rank 991: 9.905 %; rank 1000: 9.995 %.
@@ -25,11 +25,11 @@ namespace
 		EXPECT_DOUBLE_EQ(Summary.Maximum, 250.0);
 	}
 
-	TEST(CallbackLoad, APercentileNeverPassesTheMaximum)
+	TEST(PeriodShareHistogram, APercentileNeverPassesTheMaximum)
 	{
-		FCallbackLoad Load;
+		FPeriodShareHistogram Load;
 		Load.Record(0.123456);
-		const FLoadSummary Summary = Load.Summarise();
+		const FPeriodShareSummary Summary = Load.Summarise();
 		EXPECT_DOUBLE_EQ(Summary.Maximum, 12.3456);
 		EXPECT_DOUBLE_EQ(Summary.Median, 12.3456);
 		EXPECT_DOUBLE_EQ(Summary.Percentile999, 12.3456);

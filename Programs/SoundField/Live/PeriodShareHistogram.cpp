@@ -1,9 +1,9 @@
-#include "CallbackLoad.h"
+#include "PeriodShareHistogram.h"
 
 #include <algorithm>
 #include <cmath>
 
-void FCallbackLoad::Record(double Fraction)
+void FPeriodShareHistogram::Record(double Fraction)
 {
 	const double Percent = 100.0 * Fraction;
 	const int32 Bin = Percent >= 200.0 ? NumBins : std::max(0, static_cast<int32>(std::ceil(Percent * 100.0)) - 1);
@@ -14,9 +14,9 @@ void FCallbackLoad::Record(double Fraction)
 	}
 }
 
-FLoadSummary FCallbackLoad::Summarise() const
+FPeriodShareSummary FPeriodShareHistogram::Summarise() const
 {
-	FLoadSummary Summary;
+	FPeriodShareSummary Summary;
 	std::array<uint32, NumBins + 1> Counts;
 	int64 Total = 0;
 	for (int32 Bin = 0; Bin <= NumBins; ++Bin)
@@ -24,7 +24,7 @@ FLoadSummary FCallbackLoad::Summarise() const
 		Counts[Bin] = Bins[Bin].load(std::memory_order_relaxed);
 		Total += Counts[Bin];
 	}
-	Summary.NumCallbacks = Total;
+	Summary.NumRecorded = Total;
 	Summary.Maximum = Maximum.load(std::memory_order_relaxed);
 	if (Total == 0)
 	{
