@@ -9,6 +9,7 @@
 // Each case first checks that the rotator and the plain path give the same bits.
 // "rotation-matrix/order<N>" times one matrix: the rotator's build of a step (single precision,
 // Rz · Ry · Rz factors) beside FAmbisonicsRotationMatrix::Set (the recursion in double).
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotation.h"
 #include "BenchmarkSupport.h"
 #include "PlainReferences.h"
@@ -44,7 +45,7 @@ namespace
 	struct FOrderCase
 	{
 		FOrderCase(int InOrder, int InNumFrames)
-			: Order(InOrder), NumChannels((InOrder + 1) * (InOrder + 1)), NumFrames(InNumFrames),
+			: Order(InOrder), NumChannels(NumChannelsOfOrder(InOrder)), NumFrames(InNumFrames),
 			  Input(Bench::RandomSamples(size_t(NumFrames) * NumChannels, 17 + InOrder)), Output(Input.size())
 		{
 		}
@@ -215,7 +216,7 @@ namespace
 	void RegisterAmbisonicsRotationBenchmarks()
 	{
 		using Bench::EVariant;
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			for (const bool bKernel : {true, false})
 			{
@@ -223,7 +224,7 @@ namespace
 					[Order, bKernel](benchmark::State& State) { BuildMatrix(State, Order, bKernel); });
 			}
 		}
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			for (int NumFrames : Bench::BlockSizes)
 			{

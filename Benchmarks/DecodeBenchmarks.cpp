@@ -2,6 +2,7 @@
 // (one gain row per speaker for the orientation, then the block added into the output), beside
 // the same gain stage followed by the plain loop; "decode-loop/…" is the loop alone, on the
 // gains of such a call.
+#include "AmbisonicsFormat.h"
 #include "BenchmarkLayouts.h"
 #include "BenchmarkSupport.h"
 #include "PlainReferences.h"
@@ -21,7 +22,7 @@ namespace
 	struct FDecodeCase
 	{
 		FDecodeCase(int Order, const Bench::FSpeakerRing& Ring, int InNumFrames)
-			: NumFrames(InNumFrames), NumAmbiChannels((Order + 1) * (Order + 1)), NumOutputs(static_cast<int>(Ring.Speakers.size()))
+			: NumFrames(InNumFrames), NumAmbiChannels(SoundFieldRendering::NumChannelsOfOrder(Order)), NumOutputs(static_cast<int>(Ring.Speakers.size()))
 		{
 			Layout.Append(Ring.Speakers.data(), NumOutputs);
 			Positions.NumChannels = NumOutputs;
@@ -136,7 +137,7 @@ namespace
 	void RegisterDecodeBenchmarks()
 	{
 		using Bench::EVariant;
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			for (const Bench::FSpeakerRing& Ring : Bench::SpeakerRings())
 			{
@@ -149,7 +150,7 @@ namespace
 				}
 			}
 		}
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const Bench::FSpeakerRing& Ring = Bench::SpeakerRings()[2];
 			for (int NumFrames : Bench::BlockSizes)

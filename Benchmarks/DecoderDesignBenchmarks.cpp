@@ -7,6 +7,7 @@
 // filtered and decoded ("…/two-matrices"). "speaker-delays/…" aligns 12 speakers at distances
 // from 1.5 to 3 m (delays up to 210 frames at 48 kHz) in place; its "plain" is a copy of the
 // same block into another buffer.
+#include "AmbisonicsFormat.h"
 #include "BenchmarkSupport.h"
 #include "BenchmarkLayouts.h"
 #include "DesignedDecoder.h"
@@ -54,7 +55,7 @@ namespace
 		template <typename TMake>
 		TDecodeCase(int32 Order, int32 InNumFrames, TMake MakeDecoder) : NumFrames(InNumFrames), Decoder(MakeDecoder())
 		{
-			const int32 NumChannels = (Order + 1) * (Order + 1);
+			const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 			const std::vector<float> Samples = Bench::RandomSamples(size_t(NumFrames) * NumChannels, 13);
 			Packet.NumChannels = NumChannels;
 			Packet.AudioBuffer.Append(Samples.data(), static_cast<int32>(Samples.size()));

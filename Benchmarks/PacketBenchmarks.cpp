@@ -1,6 +1,7 @@
 // Packet save and load through the memory archives: "packet/…" saves a packet of first- or
 // third-order audio into a byte array that keeps its storage, or loads one into a packet whose
 // storage already fits, beside the array's former transfer of one value at a time.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsSoundfieldBuffer.h"
 #include "BenchmarkSupport.h"
 #include "PlainReferences.h"
@@ -101,7 +102,7 @@ namespace
 			{
 				for (int NumFrames : Bench::BlockSizes)
 				{
-					const auto Case = std::make_shared<FPacketCase>((Order + 1) * (Order + 1), NumFrames);
+					const auto Case = std::make_shared<FPacketCase>(SoundFieldRendering::NumChannelsOfOrder(Order), NumFrames);
 					const std::string Name = std::string("packet/") + (bSave ? "save" : "load") + "/order"
 						+ std::to_string(Order) + "/block" + std::to_string(NumFrames);
 					for (const bool bKernel : {true, false})

@@ -8,6 +8,7 @@
 // rotation of the same yaw (FAmbisonicsRotationMatrix, either sense of the yaw, the better one
 // taken): the largest miss of an output sample, the largest length of a rotated unit signal and
 // how far the matrix is from orthogonal.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotation.h"
 #include "BenchmarkSupport.h"
 
@@ -50,7 +51,7 @@ namespace
 
 	void RotatePeer(benchmark::State& State, int Order, int NumFrames)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		std::vector<std::vector<float>> Channels;
 		for (int Channel = 0; Channel < NumChannels; ++Channel)
 		{
@@ -77,7 +78,7 @@ namespace
 	// Column c of the peer's matrix: what it makes of a unit signal in channel c.
 	std::vector<std::vector<float>> PeerMatrix(int Order, float YawRadians)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		CBFormat Field;
 		Field.Configure(Order, true, NumChannels);
 		for (int Channel = 0; Channel < NumChannels; ++Channel)
@@ -109,7 +110,7 @@ namespace
 		const float YawRadians = 0.5f;
 		for (int Order = 1; Order <= 3; ++Order)
 		{
-			const int NumChannels = (Order + 1) * (Order + 1);
+			const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 			const auto Peer = PeerMatrix(Order, YawRadians);
 			double BestMiss = INFINITY;
 			for (const double Sense : {1.0, -1.0})

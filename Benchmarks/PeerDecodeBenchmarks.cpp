@@ -3,6 +3,7 @@
 // peer's decoder is given the speakers' directions and refreshed every block (our decode works
 // out its gains every block, for the listener's orientation), then decodes the block; it reads
 // planar channels and writes planar speaker feeds, where ours reads and adds interleaved frames.
+#include "AmbisonicsFormat.h"
 #include "BenchmarkLayouts.h"
 #include "BenchmarkSupport.h"
 
@@ -20,7 +21,7 @@ namespace
 		FPeerDecodeCase(int InOrder, const Bench::FSpeakerRing& Ring, int InNumFrames)
 			: Order(InOrder), NumFrames(InNumFrames), Speakers(Ring.Speakers)
 		{
-			const int NumAmbiChannels = (Order + 1) * (Order + 1);
+			const int NumAmbiChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 			Field.Configure(Order, true, NumFrames);
 			for (int Channel = 0; Channel < NumAmbiChannels; ++Channel)
 			{

@@ -3,6 +3,7 @@
 // of one interleaved block, each at its own direction; the peer encodes each source's own
 // buffer and sums the soundfields. Both work out the sources' gains every block, as a game's
 // moving sources need.
+#include "AmbisonicsFormat.h"
 #include "BenchmarkSupport.h"
 #include "EncodeRuns.h"
 #include "SoundFieldEncoder.h"
@@ -29,7 +30,7 @@ namespace
 
 	struct FSourceBlock
 	{
-		FSourceBlock(int Order, int InNumFrames) : NumFrames(InNumFrames), NumAmbiChannels((Order + 1) * (Order + 1))
+		FSourceBlock(int Order, int InNumFrames) : NumFrames(InNumFrames), NumAmbiChannels(SoundFieldRendering::NumChannelsOfOrder(Order))
 		{
 			for (int Source = 0; Source < NumSources; ++Source)
 			{

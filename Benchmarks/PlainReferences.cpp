@@ -1,5 +1,6 @@
 #include "PlainReferences.h"
 
+#include "AmbisonicsFormat.h"
 #include "Math/Matrix.h"
 #include "Reference/EncodeReference.h"
 #include "Reference/GainsReference.h"
@@ -187,7 +188,7 @@ namespace Bench::Plain
 
 	void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out)
 	{
-		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		for (int32 Frame = 0; Frame < NumFrames; ++Frame)
 		{
 			const float* X = In + static_cast<int64>(Frame) * NumChannels;
@@ -214,7 +215,7 @@ namespace Bench::Plain
 	void AmbisonicsRotateGliding(int32 NumFrames, int32 Order, const float* Start, const float* Delta,
 		const float* Fractions, const float* In, float* Out)
 	{
-		const int32 NumChannels = (Order + 1) * (Order + 1);
+		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		const int32 NumElements = (Order + 1) * (4 * (Order + 1) * (Order + 1) - 1) / 3;
 		float Columns[286];
 		for (int32 Frame = 0; Frame < NumFrames; ++Frame)

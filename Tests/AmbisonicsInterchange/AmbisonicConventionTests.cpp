@@ -104,10 +104,10 @@ TEST(AmbisonicConventions, FuMaClosedFormsPeakAtOneExceptWAtMinusThreeDecibels)
 
 TEST(AmbisonicConventions, N3dScalingAgreesWithLibambix)
 {
-	for (int32 Order = 1; Order <= 5; ++Order)
+	for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		SCOPED_TRACE(Order);
-		const uint32_t NumChannels = static_cast<uint32_t>((Order + 1) * (Order + 1));
+		const uint32_t NumChannels = static_cast<uint32_t>(SoundFieldRendering::NumChannelsOfOrder(Order));
 		for (const bool bToAmbiX : {true, false})
 		{
 			ambix_matrix_t* Reference = ambix_matrix_init(NumChannels, NumChannels, nullptr);
@@ -139,7 +139,7 @@ TEST(AmbisonicConventions, FramesComeBackFromEveryConventionToOneMillionth)
 	{
 		Cases.push_back({EAmbisonicConvention::FuMa, Order});
 	}
-	for (int32 Order = 1; Order <= 5; ++Order)
+	for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		Cases.push_back({EAmbisonicConvention::N3D, Order});
 		Cases.push_back({EAmbisonicConvention::AmbiX, Order});

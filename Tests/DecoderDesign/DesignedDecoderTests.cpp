@@ -1,3 +1,4 @@
+#include "AmbisonicsFormat.h"
 #include "DecoderDesignTestSupport.h"
 #include "DesignedDecoder.h"
 #include "Memory/Memory.h"
@@ -33,7 +34,7 @@ namespace
 	FAmbisonicsSoundfieldBuffer RandomPacket(int32 Order, int32 NumFrames, unsigned Seed)
 	{
 		FAmbisonicsSoundfieldBuffer Packet;
-		Packet.NumChannels = (Order + 1) * (Order + 1);
+		Packet.NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		Packet.AudioBuffer = TestSupport::RandomBuffer(Packet.NumChannels * NumFrames, Seed);
 		return Packet;
 	}
@@ -48,7 +49,7 @@ namespace
 	TEST(DesignedDecoder, UnturnedItIsTheDecodeLoopWithTheDesignedMatrix)
 	{
 		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOneFour();
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const FDecoderDesign Design =
 				DesignDecoder({EDecoderMethod::AllRad, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order}, Room);

@@ -1,3 +1,4 @@
+#include "AmbisonicsFormat.h"
 #include "DecoderDesignTestSupport.h"
 #include "DecoderMetrics.h"
 #include "DualBandDecoder.h"
@@ -136,7 +137,7 @@ namespace
 	// low band's velocity vector has length 1 everywhere.
 	TEST(DualBandDesign, HighBandIsMaxReAndLowBandKeepsTheVelocityVector)
 	{
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<FDesignSpeaker> Speakers = DesignArray(Order);
 			const std::vector<double> Weights = ComputeOrderWeights(EOrderWeighting::MaxRe, Order);
@@ -180,7 +181,7 @@ namespace
 		const std::vector<FDesignSpeaker> Room = DesignTestSupport::SevenOneFour();
 		for (const EDecoderMethod Method : {EDecoderMethod::AllRad, EDecoderMethod::Epad})
 		{
-			for (int32 Order = 1; Order <= 5; ++Order)
+			for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 			{
 				const FDualBandDesign Design =
 					DesignDualBandDecoder({Method, EOrderWeighting::MaxRe, EGainNormalisation::Energy, Order}, Room);
@@ -188,7 +189,7 @@ namespace
 				FDualBandDecoder Shelves(Design, 48000.0, EDualBandForm::Shelves);
 				FDualBandDecoder TwoMatrices(Design, 48000.0, EDualBandForm::TwoMatrices);
 				ASSERT_EQ(Shelves.GetForm(), EDualBandForm::Shelves);
-				const int32 NumChannels = (Order + 1) * (Order + 1);
+				const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 				for (int Block = 0; Block < 6; ++Block)
 				{
 					const int32 NumFrames = 100 + 37 * Block;

@@ -1,3 +1,4 @@
+#include "AmbisonicsFormat.h"
 #include "DecoderMetrics.h"
 #include "DecoderDesignTestSupport.h"
 
@@ -39,7 +40,7 @@ namespace
 
 	TEST(Epad, OnATDesignItIsTheSamplingDecoderUpToScale)
 	{
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<FDesignSpeaker> Speakers = DesignArray(Order);
 			ASSERT_FALSE(Speakers.empty());
@@ -58,7 +59,7 @@ namespace
 	// 0.5 dB on 7.1.4 at first order, the one order it has enough speakers for.
 	TEST(Epad, KeepsTheEnergyConstantWhereTheLayoutHasEnoughSpeakers)
 	{
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const FDecoderMetrics Metrics = MeasureDecoder(
 				Design(EDecoderMethod::Epad, Order, DesignArray(Order)), DesignArray(Order), EMetricRegion::Sphere, 5.0);
@@ -159,7 +160,7 @@ namespace
 	// loudness spread over the whole sphere.
 	TEST(AllRad, OnATDesignItPointsRightAndSoundsEven)
 	{
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<FDesignSpeaker> Speakers = DesignArray(Order);
 			const FDecoderDesign AllRad = Design(EDecoderMethod::AllRad, Order, Speakers, EOrderWeighting::MaxRe);

@@ -2,6 +2,7 @@
 // and roll lowers the right ear, each by the right-hand rule about the listener's axes down,
 // right and ahead. A source where the turned head looks (or at its right ear) is heard as an
 // unturned listener hears a source ahead (or at the right).
+#include "AmbisonicsFormat.h"
 #include "DesignedDecoder.h"
 #include "Layouts.h"
 #include "ListenerAngles.h"
@@ -21,7 +22,7 @@ namespace
 	FAmbisonicsSoundfieldBuffer PlaneWave(const FVector& Direction, int32 Order)
 	{
 		FAmbisonicsSoundfieldBuffer Packet;
-		Packet.NumChannels = (Order + 1) * (Order + 1);
+		Packet.NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		Packet.AudioBuffer.AddZeroed(Packet.NumChannels);
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, static_cast<float>(std::atan2(Direction[1], Direction[0])),
 			static_cast<float>(std::asin(std::clamp(Direction[2], -1.0, 1.0))), Packet.AudioBuffer.GetData());

@@ -1,5 +1,7 @@
 #include "OrderWeights.h"
 
+#include "AmbisonicsFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,7 @@ namespace
 {
 	TEST(OrderWeights, MaxReEqualsTheClosedFormOfZotterAndFrank)
 	{
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<double> Weights = ComputeOrderWeights(EOrderWeighting::MaxRe, Order);
 			ASSERT_EQ(Weights.size(), static_cast<size_t>(Order + 1));
@@ -24,7 +26,7 @@ namespace
 	// The closed form approximates the largest root of P_(N+1), where rE is largest.
 	TEST(OrderWeights, MaxReFirstDegreeIsNearTheLargestRootOfTheNextLegendrePolynomial)
 	{
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			// Bisection on the last sign change of P_(N+1) in (0.5, 1).
 			double Low = 0.5;

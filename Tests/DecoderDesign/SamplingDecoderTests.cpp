@@ -1,3 +1,4 @@
+#include "AmbisonicsFormat.h"
 #include "DecoderDesign.h"
 #include "DecoderDesignTestSupport.h"
 #include "Layouts.h"
@@ -40,9 +41,9 @@ namespace
 		for (const std::vector<FDesignSpeaker>& Speakers : RoomLayouts())
 		{
 			const TArray<FSpeakerPositionInfo> Positions = ToPositions(Speakers);
-			for (int32 Order = 1; Order <= 5; ++Order)
+			for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 			{
-				const int32 NumChannels = (Order + 1) * (Order + 1);
+				const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 				FAmbisonicsSoundfieldBuffer Packet;
 				Packet.NumChannels = NumChannels;
 				Packet.AudioBuffer = TestSupport::RandomBuffer(NumChannels * 37, 1234 + Order);
@@ -76,7 +77,7 @@ namespace
 	TEST(SamplingDecoder, BasicRowsAreTheClosedFormHarmonicsTimesTwoNPlusOneOverL)
 	{
 		const std::vector<FDesignSpeaker> Speakers = RoomLayouts().back();
-		for (int32 Order = 1; Order <= 5; ++Order)
+		for (int32 Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const FDecoderDesign Design =
 				DesignDecoder({EDecoderMethod::Sampling, EOrderWeighting::Basic, EGainNormalisation::None, Order}, Speakers);

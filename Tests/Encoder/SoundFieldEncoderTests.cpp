@@ -1,5 +1,6 @@
 #include "SoundFieldEncoder.h"
 
+#include "AmbisonicsFormat.h"
 #include "KernelTestData.h"
 #include "Layouts.h"
 #include "Assertions/CheckRecorder.h"
@@ -26,7 +27,7 @@ namespace
 
 	std::vector<float> ScaledGains(int InOrder, float Azimuth, float Elevation, float Scale)
 	{
-		const int NumChannels = (InOrder + 1) * (InOrder + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(InOrder);
 		std::vector<float> Row(NumChannels, 0.0f);
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(InOrder, Azimuth, Elevation, Row.data());
 		for (float& Gain : Row)
@@ -78,12 +79,12 @@ TEST(SoundFieldEncoder, RowScaleFollowsTheAmbisonicChannelCount)
 {
 	const float Expected[] = {1.0f, 0.5f, 0.33333334f, 0.25f, 0.2f, 0.16666667f};
 	const auto Layout = MakeLayout({{0, 0, 0, 1}, {1, 40, 10, 1}});
-	for (int InOrder = 0; InOrder <= 5; ++InOrder)
+	for (int InOrder = 0; InOrder <= SoundFieldRendering::MaxAmbisonicOrder; ++InOrder)
 	{
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Packet;
 		Encoder.EncodeAudioDirectlyFromOutputPositions(TestSupport::RandomBuffer(2, 3), Positions(Layout), Order(InOrder), Packet);
-		EXPECT_EQ(std::sqrt(1.0f / float((InOrder + 1) * (InOrder + 1))), Expected[InOrder]);
+		EXPECT_EQ(std::sqrt(1.0f / float(SoundFieldRendering::NumChannelsOfOrder(InOrder))), Expected[InOrder]);
 		EXPECT_EQ(Encoder.EncodingGains[0], Expected[InOrder]) << "channel 0 of a row is 1 × S";
 	}
 }
@@ -121,14 +122,14 @@ TEST(SoundFieldEncoder, CentreAndLowFrequencyChannelsAreSkipped)
 TEST(SoundFieldEncoder, OutputIsTheBlockTimesTheGainMatrixBitForBit)
 {
 	const auto Layout = TestSupport::SevenOne();
-	for (int InOrder = 0; InOrder <= 5; ++InOrder)
+	for (int InOrder = 0; InOrder <= SoundFieldRendering::MaxAmbisonicOrder; ++InOrder)
 	{
 		const AlignedFloatBuffer Input = TestSupport::RandomBuffer(8 * 37 + 5, 10 + InOrder); // trailing partial frame
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Packet;
 		Encoder.EncodeAudioDirectlyFromOutputPositions(
 			Input, Positions(Layout, {0.1, -0.2, 0.3, 0.9}), Order(InOrder), Packet);
-		const int NumAmbi = (InOrder + 1) * (InOrder + 1);
+		const int NumAmbi = SoundFieldRendering::NumChannelsOfOrder(InOrder);
 		ASSERT_EQ(Packet.AudioBuffer.Num(), 37 * NumAmbi);
 		std::vector<float> Expected(37 * NumAmbi);
 		Reference::EncodeMix(37, 8, Input.GetData(), NumAmbi, Encoder.EncodingGains.GetData(), Expected.data());

@@ -1,5 +1,6 @@
 // A block encoded from a speaker layout, carried in a packet that is duplicated, saved and
 // loaded on the way, and decoded to the device's default positions.
+#include "AmbisonicsFormat.h"
 #include "SoundFieldDecoder.h"
 #include "SoundFieldEncoder.h"
 
@@ -46,7 +47,7 @@ TEST(EndToEnd, EncodedBlockSurvivesThePacketAndDecodesToDefaultLayouts)
 	std::mt19937 Random(2024);
 	const TArray<FSpeakerPositionInfo> Source = TestSupport::SevenOne();
 	constexpr int NumFrames = 64;
-	for (int Order = 1; Order <= 5; ++Order)
+	for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		const AlignedFloatBuffer Input = ToBuffer(RandomSamples(NumFrames * Source.Num(), Random()));
 		FAmbisonicsSoundfieldSettings Settings;
@@ -54,7 +55,7 @@ TEST(EndToEnd, EncodedBlockSurvivesThePacketAndDecodesToDefaultLayouts)
 		FSoundFieldEncoder Encoder;
 		FAmbisonicsSoundfieldBuffer Encoded;
 		Encoder.EncodeAudioDirectlyFromOutputPositions(Input, Positions(Source, RandomRotation(Random)), Settings, Encoded);
-		const int NumAmbiChannels = (Order + 1) * (Order + 1);
+		const int NumAmbiChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		ASSERT_EQ(Encoded.NumChannels, NumAmbiChannels);
 
 		const FAmbisonicsSoundfieldBuffer Carried = CarryThroughThePipeline(Encoded);
@@ -142,7 +143,7 @@ TEST(EndToEnd, EncodedBlockDecodesThroughSevenOneToDefaultLayouts)
 	std::mt19937 Random(77);
 	const TArray<FSpeakerPositionInfo> Source = TestSupport::SevenOne();
 	constexpr int NumFrames = 32;
-	for (int Order = 1; Order <= 5; ++Order)
+	for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		FAmbisonicsSoundfieldSettings Settings;
 		Settings.Order = Order;

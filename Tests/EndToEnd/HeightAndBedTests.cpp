@@ -1,6 +1,7 @@
 // The geometry of the format against AmbiX (x ahead, y left, z up; elevation above the
 // horizon): a bed encoded and decoded to its own layout comes back to its own speakers, and a
 // plane wave from above reaches the speakers above.
+#include "AmbisonicsFormat.h"
 #include "SoundFieldDecoder.h"
 #include "SoundFieldEncoder.h"
 
@@ -51,7 +52,7 @@ TEST(HeightAndBeds, EachBedChannelComesBackLoudestAtItsOwnSpeaker)
 	for (const int NumSpeakers : {6, 8, 12})
 	{
 		const TArray<FSpeakerPositionInfo>& Layout = *FSoundFieldDecoder::GetDefaultChannelPositions(NumSpeakers);
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			for (const Vy::Math::TQuat<double>& Listener : {Vy::Math::TQuat<double>::Identity, TurnedTiltedAndRolled()})
 			{

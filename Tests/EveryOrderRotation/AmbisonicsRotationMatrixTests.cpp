@@ -1,5 +1,6 @@
 #include "AmbisonicsRotationTestSupport.h"
 
+#include "AmbisonicsFormat.h"
 #include "Math/Matrix.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace
 	double MaxBlockDifference(const FAmbisonicsRotationMatrix& A, const FAmbisonicsRotationMatrix& B)
 	{
 		double Worst = 0.0;
-		for (int L = 0; L <= 5; ++L)
+		for (int L = 0; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 		{
 			for (int Index = 0; Index < (2 * L + 1) * (2 * L + 1); ++Index)
 			{
@@ -43,7 +44,7 @@ TEST(AmbisonicsRotationMatrix, BlocksAreOrthonormalAtEveryOrder)
 	for (int Trial = 0; Trial < 200; ++Trial)
 	{
 		const FAmbisonicsRotationMatrix R = MatrixOf(RandomOrientation(Random));
-		for (int L = 0; L <= 5; ++L)
+		for (int L = 0; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 		{
 			for (int M = 0; M < 2 * L + 1; ++M)
 			{
@@ -66,7 +67,7 @@ TEST(AmbisonicsRotationMatrix, ComposesAsTheQuaternionsMultiply)
 		const FQuat A = RandomOrientation(Random);
 		const FQuat B = RandomOrientation(Random);
 		const FAmbisonicsRotationMatrix RA = MatrixOf(A), RB = MatrixOf(B), RAB = MatrixOf(Multiply(A, B));
-		for (int L = 1; L <= 5; ++L)
+		for (int L = 1; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 		{
 			for (int M = 0; M < 2 * L + 1; ++M)
 			{
@@ -87,7 +88,7 @@ TEST(AmbisonicsRotationMatrix, TheConjugateUndoesTheRotationAndTheSignOfTheQuate
 	{
 		const FQuat Q = RandomOrientation(Random);
 		const FAmbisonicsRotationMatrix R = MatrixOf(Q), Back = MatrixOf(Conjugate(Q));
-		for (int L = 1; L <= 5; ++L)
+		for (int L = 1; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 		{
 			for (int M = 0; M < 2 * L + 1; ++M)
 			{
@@ -112,11 +113,11 @@ TEST(AmbisonicsRotationMatrix, RotatedGainsAreTheGainsOfTheRotatedDirection)
 		const FQuat Q = RandomOrientation(Random);
 		const FDirection D = RandomDirection(Random);
 		const FDirection Rotated = DirectionOf(Turned(Q, UnitVector(D)));
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<double> Actual = Applied(MatrixOf(Q, Order), GainsOf(D, Order));
 			const std::vector<float> Expected = GainsOf(Rotated, Order);
-			for (int Channel = 0; Channel < NumChannelsOf(Order); ++Channel)
+			for (int Channel = 0; Channel < SoundFieldRendering::NumChannelsOfOrder(Order); ++Channel)
 			{
 				ASSERT_NEAR(Actual[Channel], Expected[Channel], 1e-5) << "order " << Order << " channel " << Channel;
 			}
@@ -134,7 +135,7 @@ TEST(AmbisonicsRotationMatrix, AYawOf90DegreesMapsEachDegreeByTheClosedForm)
 	const FAmbisonicsRotationMatrix R = MatrixOf(AboutAxis(0, 0, 1, 90.0));
 	const int Cos90[4] = {1, 0, -1, 0}; // cos(m·90°) for m mod 4
 	const int Sin90[4] = {0, 1, 0, -1};
-	for (int L = 0; L <= 5; ++L)
+	for (int L = 0; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 	{
 		const int Size = 2 * L + 1;
 		for (int Row = -L; Row <= L; ++Row)
@@ -235,14 +236,14 @@ TEST(AmbisonicsRotationMatrix, LowerOrdersAreTheLeadingBlocksAndTheIdentityIsThe
 	}
 	std::mt19937 Random(5);
 	const FQuat Q = RandomOrientation(Random);
-	const FAmbisonicsRotationMatrix Full = MatrixOf(Q, 5);
-	for (int Order = 0; Order < 5; ++Order)
+	const FAmbisonicsRotationMatrix Full = MatrixOf(Q, SoundFieldRendering::MaxAmbisonicOrder);
+	for (int Order = 0; Order < SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		const FAmbisonicsRotationMatrix Lower = MatrixOf(Q, Order);
-		EXPECT_EQ(Lower.GetNumChannels(), NumChannelsOf(Order));
-		for (int Row = 0; Row < NumChannelsOf(Order); ++Row)
+		EXPECT_EQ(Lower.GetNumChannels(), SoundFieldRendering::NumChannelsOfOrder(Order));
+		for (int Row = 0; Row < SoundFieldRendering::NumChannelsOfOrder(Order); ++Row)
 		{
-			for (int Column = 0; Column < NumChannelsOf(Order); ++Column)
+			for (int Column = 0; Column < SoundFieldRendering::NumChannelsOfOrder(Order); ++Column)
 			{
 				ASSERT_EQ(Lower.Get(Row, Column), Full.Get(Row, Column));
 			}

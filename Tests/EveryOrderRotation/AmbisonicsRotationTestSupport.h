@@ -2,6 +2,7 @@
 // rotation code: quaternions turn vectors as q·v·q*, gains come from the module's calculator.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotation.h"
 #include "SphericalHarmonicCalculator.h"
 
@@ -15,11 +16,6 @@ namespace RotationTesting
 {
 	using FQuat = Vy::Math::TQuat<double>;
 	using FVector3 = std::array<double, 3>;
-
-	inline int NumChannelsOf(int Order)
-	{
-		return (Order + 1) * (Order + 1);
-	}
 
 	inline FQuat Multiply(const FQuat& A, const FQuat& B)
 	{
@@ -81,7 +77,7 @@ namespace RotationTesting
 
 	inline std::vector<float> GainsOf(const FDirection& D, int Order)
 	{
-		std::vector<float> Gains(NumChannelsOf(Order));
+		std::vector<float> Gains(SoundFieldRendering::NumChannelsOfOrder(Order));
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, D.Azimuth, D.Elevation, Gains.data());
 		return Gains;
 	}

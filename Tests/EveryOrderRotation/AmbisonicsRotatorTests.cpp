@@ -1,5 +1,6 @@
 #include "AmbisonicsRotationTestSupport.h"
 
+#include "AmbisonicsFormat.h"
 #include "Memory/Memory.h"
 #include "RandomSamples.h"
 
@@ -82,10 +83,10 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsCloseToATrueRotationOnTheSlerp)
 					Case.TurnDegrees == 180.0 ? AngleBetween(Heard, Turned(Other, UnitVector(D))) : 10.0);
 				ASSERT_LE(Miss, DirectionBound) << Case.TurnDegrees << "° over " << Case.NumFrames << " frames, frame " << Frame;
 				const std::vector<float> Expected = GainsOf(DirectionOf(Heard), 5);
-				for (int L = 0; L <= 5; ++L)
+				for (int L = 0; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 				{
 					double Energy = 0.0;
-					for (int Channel = L * L; Channel < (L + 1) * (L + 1); ++Channel)
+					for (int Channel = L * L; Channel < SoundFieldRendering::NumChannelsOfOrder(L); ++Channel)
 					{
 						const double Error = std::abs(double(Y[Channel]) - Expected[Channel]);
 						ASSERT_LE(Error, InterpolationBound(L) + 1e-5) << "frame " << Frame << " channel " << Channel;
@@ -100,7 +101,7 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsCloseToATrueRotationOnTheSlerp)
 		}
 	}
 	EXPECT_GT(CheckedFrames, 4 * 6000);
-	for (int L = 1; L <= 5; ++L)
+	for (int L = 1; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 	{
 		RecordProperty("WorstGainErrorDegree" + std::to_string(L), std::to_string(WorstGainError[L]));
 		RecordProperty("WorstEnergyErrorDegree" + std::to_string(L), std::to_string(WorstEnergyError[L]));
@@ -111,9 +112,9 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsCloseToATrueRotationOnTheSlerp)
 TEST(AmbisonicsRotator, SteadyRotationAtEveryOrderMatchesReencoding)
 {
 	std::mt19937 Random(4242);
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
-		const int NumChannels = NumChannelsOf(Order);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		FAmbisonicsRotator Rotator;
 		for (int Trial = 0; Trial < 100; ++Trial)
 		{
@@ -134,9 +135,9 @@ TEST(AmbisonicsRotator, SteadyRotationAtEveryOrderMatchesReencoding)
 TEST(AmbisonicsRotator, InPlaceGivesTheBitsOfASeparateOutput)
 {
 	std::mt19937 Random(8);
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
-		const int NumChannels = NumChannelsOf(Order);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		for (const int NumFrames : {1, 15, 16, 17, 64, 65, 300})
 		{
 			const FQuat Start = RandomOrientation(Random), End = RandomOrientation(Random);

@@ -1,5 +1,6 @@
 // A head turning at constant speed, rotated block by block: no zipper above the signal, and the
 // same output whatever the block size.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotationTestSupport.h"
 #include "Spectrum.h"
 
@@ -41,7 +42,7 @@ namespace
 
 	std::vector<float> Turned(const std::vector<float>& In, int Order, double DegreesPerSecond, int BlockSize)
 	{
-		const int NumChannels = NumChannelsOf(Order);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		std::vector<float> Out(In.size());
 		FAmbisonicsRotator Rotator;
 		for (int First = 0; First < NumFrames; First += BlockSize)
@@ -69,7 +70,7 @@ TEST(AmbisonicsTurnSmoothness, NoZipperAndNoBlockSizeInTheOutput)
 	int NumCases = 0;
 	for (const int Order : {1, 3, 5})
 	{
-		const int NumChannels = NumChannelsOf(Order);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		const std::vector<float> In = SineWave(Order);
 		for (const double Speed : {36.0, 180.0})
 		{

@@ -1,4 +1,5 @@
 // The encoder's mix on every kernel target gives the bits of the plain loop.
+#include "AmbisonicsFormat.h"
 #include "Encoder/EncodeMix.h"
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
@@ -304,7 +305,7 @@ TEST_P(EncodeMixKernel, EncoderOutputIsTheBlockTimesItsGains)
 		Encoder.EncodeAudioDirectlyFromOutputPositions(
 			Input, TestSupport::Positions(Layout, {0.1, 0.2, -0.3, 0.9}), Settings, Packet);
 
-		const int NumAmbi = (Order + 1) * (Order + 1);
+		const int NumAmbi = SoundFieldRendering::NumChannelsOfOrder(Order);
 		ASSERT_EQ(Packet.AudioBuffer.Num(), NumFrames * NumAmbi);
 		std::vector<float> Expected(NumFrames * NumAmbi);
 		Reference::EncodeMix(NumFrames, 12, Samples.data(), NumAmbi, Encoder.EncodingGains.GetData(), Expected.data());

@@ -1,4 +1,5 @@
 // The rotation kernel of every order on every kernel target gives the bits of the plain loop.
+#include "AmbisonicsFormat.h"
 #include "KernelLevelFixture.h"
 #include "KernelTestData.h"
 #include "Kernels/KernelTable.h"
@@ -30,9 +31,9 @@ TEST_P(AmbisonicsRotationKernel, EveryOrderMatchesThePlainLoopApartAndInPlace)
 	// or a fused product changes the result; special values among them; every length to past two
 	// tiles, and a long block.
 	int NumCases = 0;
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		std::vector<int> FrameCounts = {31, 63, 64, 65, 127, 128, 129, 1025};
 		for (int Count = 0; Count < 20; ++Count)
 		{
@@ -71,9 +72,9 @@ TEST_P(AmbisonicsRotationKernel, EveryOrderMatchesThePlainLoopApartAndInPlace)
 TEST_P(AmbisonicsRotationKernel, TheInterpolatedRotationMatchesThePlainLoopApartAndInPlace)
 {
 	int NumCases = 0;
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		for (const int Frames : {0, 1, 3, 17, 63, 64, 65, 129, 256})
 		{
 			for (int SpecialEvery : {0, 5})
@@ -117,7 +118,7 @@ TEST_P(AmbisonicsRotationKernel, TheInterpolatedRotationMatchesThePlainLoopApart
 TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
 {
 	int NumCases = 0;
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		for (int SpecialEvery : {0, 7})
 		{
@@ -133,7 +134,7 @@ TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
 				for (int Column = 0; Column < Size; ++Column)
 				{
 					// One frame of order L whose degree-L samples are the column; lower degrees 0.
-					std::vector<float> Frame((L + 1) * (L + 1), 0.0f);
+					std::vector<float> Frame(SoundFieldRendering::NumChannelsOfOrder(L), 0.0f);
 					std::copy_n(Right.begin() + Offset + Column * Size, Size, Frame.begin() + L * L);
 					const std::vector<float> Rotated = Reference::AmbisonicsRotated(Frame, 1, L, Left.data());
 					std::copy_n(Rotated.begin() + L * L, Size, Expected.begin() + Offset + Column * Size);
@@ -153,7 +154,7 @@ TEST_P(AmbisonicsRotationKernel, TheBlockProductMatchesThePlainLoop)
 TEST_P(AmbisonicsRotationKernel, TheTurnsAboutZMatchThePlainLoops)
 {
 	int NumCases = 0;
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		for (int SpecialEvery : {0, 7})
 		{

@@ -1,4 +1,5 @@
 // The near-field sections against Daniel's closed form, evaluated here from its sum in double.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsNearField.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ namespace
 		int NumChecked = 0;
 		for (const FDistanceCase& Case : Cases)
 		{
-			for (int Degree = 1; Degree <= 5; ++Degree)
+			for (int Degree = 1; Degree <= MaxAmbisonicOrder; ++Degree)
 			{
 				FNearFieldSections Sections;
 				ASSERT_TRUE(DesignNearFieldSections(Degree, Case.Distance, Case.Radius, SampleRate, Sections));
@@ -99,7 +100,7 @@ namespace
 
 	TEST(NearFieldDesign, SourcesInsideTheRadiusBoostLowFrequenciesUpToTheCap)
 	{
-		for (int Degree = 1; Degree <= 5; ++Degree)
+		for (int Degree = 1; Degree <= MaxAmbisonicOrder; ++Degree)
 		{
 			// Within the cap: Daniel's response, a boost of (R/r)^l at 0 Hz.
 			const double Radius = 2.0;

@@ -1,5 +1,6 @@
 // The near-field filter of a soundfield: each degree's sections at each of its channels, W
 // untouched, state kept across blocks, bad arguments refused.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsNearField.h"
 #include "Assertions/CheckRecorder.h"
 
@@ -37,9 +38,9 @@ namespace
 
 	TEST(NearFieldFilter, FiltersEveryChannelByItsDegreeAcrossBlocks)
 	{
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= MaxAmbisonicOrder; ++Order)
 		{
-			const int NumChannels = (Order + 1) * (Order + 1);
+			const int NumChannels = NumChannelsOfOrder(Order);
 			const int NumFrames = 301;
 			std::mt19937 Random(1234 + Order);
 			std::uniform_real_distribution<float> Sample(-1.0f, 1.0f);

@@ -1,6 +1,7 @@
 // Where decoded sound comes out: panned sources reach the speakers at their direction, the
 // decoded levels are the module's gains, turns and sweeps move the sound, and the files equal
 // what the module's decoder gives for the same blocks.
+#include "AmbisonicsFormat.h"
 #include "ProgramTestSupport.h"
 
 #include "Layouts.h"
@@ -60,7 +61,7 @@ namespace
 	// the row scale: the direct decoder's angle arguments (−φ) − az and (H − θ) − el.
 	std::vector<float> DirectSpeakerGains(int Order, const FSpeaker& Speaker, int NumSpeakers)
 	{
-		const int NumAmbi = (Order + 1) * (Order + 1);
+		const int NumAmbi = SoundFieldRendering::NumChannelsOfOrder(Order);
 		std::vector<float> Gains(static_cast<std::size_t>(NumAmbi), 0.0f);
 		if (Speaker.Channel == 2 || Speaker.Channel == 3)
 		{
@@ -90,7 +91,7 @@ TEST_P(SoundFieldProgramLoudest, ASourcePannedToASpeakerIsLoudestThereOnTheDirec
 {
 	const auto& [Layout, Speakers] = NamedLayouts()[static_cast<std::size_t>(GetParam())];
 	int NumCases = 0;
-	for (int Order = 1; Order <= 5; ++Order)
+	for (int Order = 1; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		for (int Index = 0; Index < static_cast<int>(Speakers.size()); ++Index)
 		{

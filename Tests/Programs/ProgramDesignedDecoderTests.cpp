@@ -1,5 +1,6 @@
 // Decoders designed for the layout through the program: --decoder, --weighting and
 // compare-decoders give what the decoder design library gives, and refuse what it refuses.
+#include "AmbisonicsFormat.h"
 #include "ProgramTestSupport.h"
 
 #include "DesignedDecoder.h"
@@ -18,7 +19,7 @@ namespace
 		// A random field of Order, frame-major.
 		FAudio WriteField(int Order, int NumFrames)
 		{
-			FAudio Field{(Order + 1) * (Order + 1), 48000, 0, {}, {}};
+			FAudio Field{SoundFieldRendering::NumChannelsOfOrder(Order), 48000, 0, {}, {}};
 			unsigned State = 11;
 			for (int Index = 0; Index < Field.NumChannels * NumFrames; ++Index)
 			{

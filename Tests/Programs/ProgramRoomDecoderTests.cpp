@@ -1,6 +1,7 @@
 // Decoders for real rooms through the program: two bands (--dual-band, --crossover), an AmbDec
 // preset's own matrices (--decoder FILE.ambdec), speakers at unequal distances (--distances,
 // layout files) and near-field compensation (--near-field).
+#include "AmbisonicsFormat.h"
 #include "ProgramTestSupport.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ add_row 0.3 0.0 -0.2
 
 		FAudio WriteRandomField(const std::string& Name, int Order, int NumFrames)
 		{
-			FAudio Field{(Order + 1) * (Order + 1), 48000, 0, {}, {}};
+			FAudio Field{SoundFieldRendering::NumChannelsOfOrder(Order), 48000, 0, {}, {}};
 			unsigned State = 23;
 			for (int Index = 0; Index < Field.NumChannels * NumFrames; ++Index)
 			{
@@ -232,7 +233,7 @@ add_row 0.3 0.0 -0.2
 			FAudio Field{36, 48000, 0, std::vector<float>(36 * 48000, 0.0f), {}};
 			for (long Frame = 0; Frame < 48000; ++Frame)
 			{
-				for (int Degree = 0; Degree <= 5; ++Degree)
+				for (int Degree = 0; Degree <= SoundFieldRendering::MaxAmbisonicOrder; ++Degree)
 				{
 					Field.Samples[static_cast<size_t>(Frame * 36 + Degree * Degree)] = Sine.At(Frame, 0);
 				}
@@ -242,7 +243,7 @@ add_row 0.3 0.0 -0.2
 			RunOk({"decode", "degrees.wav", "-o", "plain.wav", "--decoder", "degrees.ambdec"});
 			const FAudio Compensated = ReadAudio(Path("compensated.wav"));
 			const FAudio Plain = ReadAudio(Path("plain.wav"));
-			for (int Degree = 0; Degree <= 5; ++Degree)
+			for (int Degree = 0; Degree <= SoundFieldRendering::MaxAmbisonicOrder; ++Degree)
 			{
 				const double Measured = 20.0 * std::log10(Compensated.Rms(Degree, 24000, 24000) / Plain.Rms(Degree, 24000, 24000));
 				EXPECT_NEAR(Measured, Degree == 0 ? 0.0 : NearFieldCompensationDb(Degree, Hertz, 2.0), 0.1)

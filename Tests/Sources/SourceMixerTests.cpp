@@ -1,5 +1,6 @@
 // The source mixer: a still source as pan's closed form, gliding gains, fades, near field and
 // air through the mix, steady blocks without allocation, and the spectrum of a moving source.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsSourceMixer.h"
 #include "Memory/Memory.h"
 #include "Assertions/CheckRecorder.h"
@@ -38,7 +39,7 @@ namespace
 	TEST(SourceMixer, AStillPointSourceIsPansClosedForm)
 	{
 		const float Directions[][2] = {{0.0f, 0.0f}, {30.0f, 0.0f}, {-110.0f, 15.0f}, {135.0f, -40.0f}, {270.0f, 80.0f}};
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			for (const auto& Direction : Directions)
 			{

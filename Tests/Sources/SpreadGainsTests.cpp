@@ -1,5 +1,6 @@
 // Spread: the cap's per-degree gains against its Legendre coefficients integrated numerically,
 // energy on a t-design across widths, and 360° as W alone.
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsSourceMixer.h"
 #include "DecoderDesign.h"
 #include "SphericalHarmonicsClosedForm.h"
@@ -43,7 +44,7 @@ namespace
 
 	TEST(SpreadGains, DegreeGainsAreTheCapsLegendreCoefficientsEnergyCorrected)
 	{
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			for (const float Width : Widths)
 			{
@@ -72,7 +73,7 @@ namespace
 		// (1/L) Σ_l (2l + 1) Σ_m Y_lm(speaker j) · bus channel (l, m), SN3D.
 		const std::vector<FDesignSpeaker> Design = MakeSphericalDesignLayout(240, 12);
 		ASSERT_FALSE(Design.empty());
-		for (int Order = 1; Order <= 5; ++Order)
+		for (int Order = 1; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			double Reference = 0.0;
 			for (const float Width : Widths)
@@ -86,7 +87,7 @@ namespace
 					const std::vector<double> Y = TestSupport::Sn3dGains(
 						Order, -Speaker.Azimuth * Pi / 180.0, Speaker.Elevation * Pi / 180.0);
 					double Feed = 0.0;
-					for (int Channel = 0; Channel < (Order + 1) * (Order + 1); ++Channel)
+					for (int Channel = 0; Channel < NumChannelsOfOrder(Order); ++Channel)
 					{
 						const int Degree = static_cast<int>(std::sqrt(double(Channel)));
 						Feed += (2.0 * Degree + 1.0) * Y[Channel] * DegreeGains[Degree] * Source[Channel];
@@ -105,7 +106,7 @@ namespace
 
 	TEST(SpreadGains, AWholeSphereIsTheOmnidirectionalChannelAlone)
 	{
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= MaxAmbisonicOrder; ++Order)
 		{
 			float Gains[6];
 			ComputeSpreadDegreeGains(360.0f, Order, Gains);

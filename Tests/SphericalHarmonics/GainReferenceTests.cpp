@@ -1,5 +1,6 @@
 // The gain computation gives the bits of its plain reference, so any faster version of it has
 // a reference to match.
+#include "AmbisonicsFormat.h"
 #include "KernelTestData.h"
 #include "Reference/GainsReference.h"
 #include "SphericalHarmonicCalculator.h"
@@ -21,7 +22,7 @@ TEST(GainReference, GainsMatchThePlainFormulasBitForBit)
 	{
 		Directions.emplace_back(Angle(Random), Angle(Random));
 	}
-	for (int Order = 0; Order <= 5; ++Order)
+	for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 	{
 		for (const auto& [Azimuth, Elevation] : Directions)
 		{

@@ -1,5 +1,6 @@
 #include "SphericalHarmonicCalculator.h"
 
+#include "AmbisonicsFormat.h"
 #include "Assertions/CheckRecorder.h"
 #include "SphericalHarmonicsClosedForm.h"
 
@@ -32,7 +33,7 @@ TEST(SphericalHarmonicGains, MatchTheClosedFormAtRandomDirections)
 	{
 		const float Az = Azimuth(Random);
 		const float El = Elevation(Random);
-		for (int Order = 0; Order <= 5; ++Order)
+		for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const auto Actual = Gains(Order, Az, El);
 			const auto Expected = TestSupport::Sn3dGains(Order, Az, El);
@@ -42,7 +43,7 @@ TEST(SphericalHarmonicGains, MatchTheClosedFormAtRandomDirections)
 					<< " at " << Az << ", " << El;
 				++Compared;
 			}
-			EXPECT_EQ(Actual[(Order + 1) * (Order + 1)], Sentinel);
+			EXPECT_EQ(Actual[SoundFieldRendering::NumChannelsOfOrder(Order)], Sentinel);
 		}
 	}
 	EXPECT_EQ(Compared, 2000 * (1 + 4 + 9 + 16 + 25 + 36));
@@ -55,10 +56,10 @@ TEST(SphericalHarmonicGains, Sn3dAdditionTheoremHoldsPerDegree)
 	for (int Trial = 0; Trial < 200; ++Trial)
 	{
 		const auto G = Gains(5, Angle(Random), Angle(Random) / 2.0f);
-		for (int L = 0; L <= 5; ++L)
+		for (int L = 0; L <= SoundFieldRendering::MaxAmbisonicOrder; ++L)
 		{
 			double Sum = 0.0;
-			for (int Channel = L * L; Channel < (L + 1) * (L + 1); ++Channel)
+			for (int Channel = L * L; Channel < SoundFieldRendering::NumChannelsOfOrder(L); ++Channel)
 			{
 				Sum += double(G[Channel]) * G[Channel];
 			}

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "AmbisonicsFormat.h"
+
 namespace TestSupport
 {
 	inline std::vector<double> FuMaGains(int Order, double Azimuth, double Elevation)
@@ -32,6 +34,6 @@ namespace TestSupport
 			std::cos(3.0 * A) * C * C * C, // P
 			std::sin(3.0 * A) * C * C * C, // Q
 		};
-		return std::vector<double>(All.begin(), All.begin() + (Order + 1) * (Order + 1));
+		return std::vector<double>(All.begin(), All.begin() + SoundFieldRendering::NumChannelsOfOrder(Order));
 	}
 }

@@ -1,5 +1,6 @@
 #include "PlayCommand.h"
 
+#include "AmbisonicsFormat.h"
 #include "PeriodShareHistogram.h"
 #include "DiskReader.h"
 #include "FrameRing.h"
@@ -83,7 +84,7 @@ namespace
 		}
 		return std::make_unique<FLiveRenderer>(Ring, Handoff,
 			std::make_unique<FDecodeStage>(Layout, EDecodePath::Direct, Options.Decoder, Order, SampleRate),
-			(Order + 1) * (Order + 1), MaxPeriodFrames);
+			SoundFieldRendering::NumChannelsOfOrder(Order), MaxPeriodFrames);
 	}
 
 	void ConnectOutputs(FJackClient& Client, const std::vector<std::string>& Connect, int32 NumOutputs)

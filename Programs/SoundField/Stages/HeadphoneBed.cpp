@@ -73,7 +73,7 @@ FHeadphoneBed::FHeadphoneBed(const FSpeakerLayout& InputLayout, int32 Order, EHe
 	if (CentreChannel >= 0)
 	{
 		const FSpeakerPositionInfo& Centre = InputLayout.Speakers[CentreChannel];
-		CentreGains.resize(static_cast<size_t>((Order + 1) * (Order + 1)));
+		CentreGains.resize(static_cast<size_t>(SoundFieldRendering::NumChannelsOfOrder(Order)));
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order,
 			static_cast<float>(-Centre.Azimuth * std::numbers::pi / 180.0),
 			static_cast<float>(Centre.Elevation * std::numbers::pi / 180.0), CentreGains.data());

@@ -1,6 +1,7 @@
 #include "AmbdecDecoderFile.h"
 
 #include "AmbdecLineTokens.h"
+#include "AmbisonicsFormat.h"
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
 
@@ -19,7 +20,7 @@ namespace
 	int32 DegreeOf(int32 AcnChannel)
 	{
 		int32 Degree = 0;
-		while ((Degree + 1) * (Degree + 1) <= AcnChannel)
+		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= AcnChannel)
 		{
 			++Degree;
 		}

@@ -49,7 +49,7 @@ namespace
 	int32 DegreeOfAcnChannel(int32 Channel)
 	{
 		int32 Degree = 0;
-		while ((Degree + 1) * (Degree + 1) <= Channel)
+		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= Channel)
 		{
 			++Degree;
 		}

@@ -1,5 +1,7 @@
 #include "DualBandDecoder.h"
 
+#include "AmbisonicsFormat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ namespace
 		double Ratio = 1.0;
 		for (int Row = 0; Row < Low.NumSpeakers; ++Row)
 		{
-			for (int Channel = Degree * Degree; Channel < (Degree + 1) * (Degree + 1); ++Channel)
+			for (int Channel = Degree * Degree; Channel < SoundFieldRendering::NumChannelsOfOrder(Degree); ++Channel)
 			{
 				const size_t Index = static_cast<size_t>(Row * NumChannels + Channel);
 				HighPeak = std::max(HighPeak, std::abs(High.ExactGains[Index]));
@@ -44,7 +46,7 @@ namespace
 		}
 		for (int Row = 0; Row < Low.NumSpeakers; ++Row)
 		{
-			for (int Channel = Degree * Degree; Channel < (Degree + 1) * (Degree + 1); ++Channel)
+			for (int Channel = Degree * Degree; Channel < SoundFieldRendering::NumChannelsOfOrder(Degree); ++Channel)
 			{
 				const size_t Index = static_cast<size_t>(Row * NumChannels + Channel);
 				if (std::abs(High.ExactGains[Index] - Ratio * Low.ExactGains[Index])

@@ -16,7 +16,7 @@ namespace DecoderDesign
 	inline constexpr int DegreeOfChannel(int Channel)
 	{
 		int Degree = 0;
-		while ((Degree + 1) * (Degree + 1) <= Channel)
+		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= Channel)
 		{
 			++Degree;
 		}

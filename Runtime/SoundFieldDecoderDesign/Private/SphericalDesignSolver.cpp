@@ -1,5 +1,6 @@
 #include "SphericalDesignSolver.h"
 
+#include "AmbisonicsFormat.h"
 #include "RealHarmonics.h"
 
 #include <Eigen/Cholesky>
@@ -19,7 +20,7 @@ namespace DecoderDesign
 		// Sums of every harmonic of degree 1 to Degree over the points (channel 0 left out).
 		Eigen::VectorXd HarmonicSums(const std::vector<Eigen::Vector3d>& Points, int Degree)
 		{
-			const int NumChannels = (Degree + 1) * (Degree + 1);
+			const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Degree);
 			Eigen::VectorXd Values(NumChannels);
 			Eigen::VectorXd Sums = Eigen::VectorXd::Zero(NumChannels - 1);
 			for (const Eigen::Vector3d& Point : Points)
@@ -55,7 +56,7 @@ namespace DecoderDesign
 
 	std::vector<Eigen::Vector3d> SolveSphericalDesign(int NumPoints, int Degree)
 	{
-		const int NumChannels = (Degree + 1) * (Degree + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Degree);
 		const int NumSums = NumChannels - 1;
 		if (NumPoints < 2 || Degree < 1 || 2 * NumPoints <= NumSums)
 		{

@@ -60,7 +60,7 @@ public:
 	bool Set(const Vy::Math::TQuat<double>& Rotation, int32 Order = MaxOrder);
 
 	int32 GetOrder() const { return MatrixOrder; }
-	int32 GetNumChannels() const { return (MatrixOrder + 1) * (MatrixOrder + 1); }
+	int32 GetNumChannels() const { return SoundFieldRendering::NumChannelsOfOrder(MatrixOrder); }
 
 	// The block of degree Degree (0 to GetOrder(); no check): (2l + 1)² doubles, row after row,
 	// rows and columns m = −l … l. Rotated channel l·l + l + m = Σn Block[m][n] · channel l·l + l + n.

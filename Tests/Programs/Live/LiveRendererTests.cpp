@@ -1,5 +1,6 @@
 // The audio callback's work in process: what it plays, how it turns, what an underrun and the
 // end of the input give, and that none of it allocates.
+#include "AmbisonicsFormat.h"
 #include "LiveRenderer.h"
 
 #include "HostEngine.h"
@@ -21,7 +22,7 @@ namespace
 	using FQuat = Vy::Math::TQuat<double>;
 	constexpr int32 Period = 64;
 	constexpr int32 Order = 3;
-	constexpr int32 NumAmbi = (Order + 1) * (Order + 1);
+	constexpr int32 NumAmbi = SoundFieldRendering::NumChannelsOfOrder(Order);
 
 	// One period's output channels, as the audio server hands them.
 	struct FOutputs

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "AmbisonicsFormat.h"
+
 namespace Reference
 {
 	// Offset of degree l's block: Σ (2k + 1)² over k < l.
@@ -19,7 +21,7 @@ namespace Reference
 	inline std::vector<float> AmbisonicsRotated(const std::vector<float>& Frames, int NumFrames, int Order,
 		const float* Columns)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		std::vector<float> Out(Frames);
 		for (int Frame = 0; Frame < NumFrames; ++Frame)
 		{
@@ -49,7 +51,7 @@ namespace Reference
 	inline std::vector<float> AmbisonicsGlided(const std::vector<float>& Frames, int NumFrames, int Order,
 		const float* Start, const float* Delta, const float* Fractions)
 	{
-		const int NumChannels = (Order + 1) * (Order + 1);
+		const int NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		const int NumElements = RotationBlockOffset(Order + 1);
 		std::vector<float> Out(Frames);
 		std::vector<float> Columns(NumElements);

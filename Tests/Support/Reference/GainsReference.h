@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "AmbisonicsFormat.h"
+
 namespace Reference
 {
 	inline float Power(float Base, int Exponent)
@@ -67,7 +69,7 @@ namespace Reference
 	// The (Order + 1)² gains of an order from 0 to 5.
 	inline void SoundfieldChannelGains(int Order, float Azimuth, float Elevation, float* OutGains)
 	{
-		for (int Channel = 0; Channel < (Order + 1) * (Order + 1); ++Channel)
+		for (int Channel = 0; Channel < SoundFieldRendering::NumChannelsOfOrder(Order); ++Channel)
 		{
 			OutGains[Channel] = SoundfieldChannelGain(Channel, Azimuth, Elevation);
 		}

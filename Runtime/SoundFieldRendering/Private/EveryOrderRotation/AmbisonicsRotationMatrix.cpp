@@ -1,5 +1,6 @@
 #include "AmbisonicsRotation.h"
 
+#include "AmbisonicsFormat.h"
 #include "Assertions/AssertionMacros.h"
 #include "EveryOrderRotation/RotationQuaternion.h"
 #include "EveryOrderRotation/SphericalHarmonicRotation.h"
@@ -27,7 +28,7 @@ bool FAmbisonicsRotationMatrix::Set(const Vy::Math::TQuat<double>& Rotation, int
 double FAmbisonicsRotationMatrix::Get(int32 Row, int32 Column) const
 {
 	int32 Degree = 0;
-	while ((Degree + 1) * (Degree + 1) <= Row)
+	while (NumChannelsOfOrder(Degree) <= Row)
 	{
 		++Degree;
 	}

@@ -1,5 +1,6 @@
 #include "EveryOrderRotation/ZyzRotationColumns.h"
 
+#include "AmbisonicsFormat.h"
 #include "AmbisonicsRotation.h"
 #include "Kernels/KernelLevel.h"
 #include "Kernels/KernelTable.h"
@@ -53,8 +54,8 @@ namespace SoundFieldRendering
 			float Cos[MaxOrder + 1];
 			float Sin[MaxOrder + 1];
 			// (Order + 1)² factors and the 16 floats the kernel may read past them.
-			float RowCos[(MaxOrder + 1) * (MaxOrder + 1) + 16];
-			float RowSin[(MaxOrder + 1) * (MaxOrder + 1) + 16];
+			float RowCos[NumChannelsOfOrder(MaxOrder) + 16];
+			float RowSin[NumChannelsOfOrder(MaxOrder) + 16];
 
 			FMultiples(double C1, double S1, int32 Order)
 			{
@@ -75,7 +76,7 @@ namespace SoundFieldRendering
 						RowSin[L * L + L + M] = M > 0 ? -Sin[M] : Sin[-M];
 					}
 				}
-				const int32 NumRows = (Order + 1) * (Order + 1);
+				const int32 NumRows = NumChannelsOfOrder(Order);
 				std::fill(RowCos + NumRows, RowCos + NumRows + 16, 0.0f);
 				std::fill(RowSin + NumRows, RowSin + NumRows + 16, 0.0f);
 			}

@@ -178,6 +178,7 @@ constexpr int32 AmbisonicsRotationTileFrames = 64;
 // degree's block (BlockOffsetOf), column after column, followed by at least 16 readable floats.
 void AmbisonicsRotate(int32 NumFrames, int32 Order, const float* Columns, const float* In, float* Out)
 {
+	// NumChannelsOfOrder spelt out: the kernel sources include no header of inline functions.
 	const int32 NumChannels = (Order + 1) * (Order + 1);
 	for (int32 First = 0; First < NumFrames; First += AmbisonicsRotationTileFrames)
 	{

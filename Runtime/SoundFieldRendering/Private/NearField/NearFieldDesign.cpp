@@ -1,5 +1,6 @@
 #include "AmbisonicsNearField.h"
 
+#include "AmbisonicsFormat.h"
 #include "NearField/BesselPolynomialRoots.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ namespace SoundFieldRendering
 		FNearFieldSections& OutSections)
 	{
 		OutSections = FNearFieldSections{};
-		const bool bValid = Degree >= 0 && Degree <= 5 && std::isfinite(ReferenceRadius) && ReferenceRadius > 0.0
+		const bool bValid = Degree >= 0 && Degree <= MaxAmbisonicOrder && std::isfinite(ReferenceRadius) && ReferenceRadius > 0.0
 			&& SourceDistance > 0.0 && std::isfinite(SampleRate) && SampleRate > 0.0;
 		if (!bValid)
 		{

@@ -1,6 +1,7 @@
 // play against a JACK server of the test's own on the dummy back-end: what reaches a recording
 // client equals the offline render of the same file, head turns over OSC are heard within two
 // periods of their message and then equal the turned render, and every failure is one line.
+#include "AmbisonicsFormat.h"
 #include "JackTestServer.h"
 #include "ProgramTestSupport.h"
 #include "RandomSamples.h"
@@ -29,15 +30,11 @@ namespace
 {
 	using namespace ProgramTest;
 	using LiveTest::PeriodFrames;
+	using SoundFieldRendering::NumChannelsOfOrder;
 
 	// The binaural renderer's latency (one 256-frame partition) and its filters' length.
 	constexpr long BinauralLatency = 256;
 	constexpr long BinauralFilterFrames = 1024;
-
-	int NumChannelsOfOrder(int Order)
-	{
-		return (Order + 1) * (Order + 1);
-	}
 
 	void WriteNoise(const std::filesystem::path& Path, int NumChannels, int NumFrames, unsigned Seed)
 	{
