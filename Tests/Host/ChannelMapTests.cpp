@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -119,6 +121,18 @@ TEST(ChannelMap, UnsupportedRequestsGiveFalseAndAnEmptyMap)
 		EXPECT_FALSE(Audio::FMixerDevice::Get2DChannelMap(Case.bIsVorbis, Case.NumSource, Case.NumOutput, Case.bCenterOnly, ChannelMap));
 		EXPECT_EQ(ChannelMap.Num(), 0);
 		EXPECT_EQ(ChannelMap.Max(), Capacity);
+	}
+}
+
+TEST(ChannelMap, SevenOneMapsToTheListedCountsAndNoOther)
+{
+	const auto& Listed = Audio::FMixerDevice::SevenOneDownmixChannelCounts;
+	for (int NumOutputChannels = 0; NumOutputChannels <= 64; ++NumOutputChannels)
+	{
+		AlignedFloatBuffer ChannelMap;
+		EXPECT_EQ(Audio::FMixerDevice::Get2DChannelMap(false, 8, NumOutputChannels, false, ChannelMap),
+			std::ranges::find(Listed, NumOutputChannels) != std::end(Listed))
+			<< NumOutputChannels;
 	}
 }
 

@@ -1,9 +1,12 @@
 #include "Decoding.h"
 
+#include "AudioMixerDevice.h"
 #include "ProgramError.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string>
 
 const char* GetDecodePathName(EDecodePath Path)
 {
@@ -22,15 +25,30 @@ std::optional<EDecodePath> FindDecodePath(const std::string& Name)
 	return std::nullopt;
 }
 
+namespace
+{
+	// The mixer's 7.1 downmix counts as a list: "1, 2, 4, 6, 8 or 12".
+	std::string DescribeSevenOneDownmixCounts()
+	{
+		const auto& Counts = Audio::FMixerDevice::SevenOneDownmixChannelCounts;
+		std::string Text;
+		for (size_t Index = 0; Index < std::size(Counts); ++Index)
+		{
+			Text += (Index == 0 ? "" : Index + 1 == std::size(Counts) ? " or " : ", ") + std::to_string(Counts[Index]);
+		}
+		return Text;
+	}
+}
+
 FDecodeStage::FDecodeStage(const FSpeakerLayout& OutputLayout, EDecodePath InPath)
 	: Positions(OutputLayout.Speakers), Path(InPath)
 {
 	const int32 NumSpeakers = OutputLayout.Speakers.Num();
-	if (Path == EDecodePath::VirtualSevenOne && NumSpeakers != 1 && NumSpeakers != 2 && NumSpeakers != 4
-		&& NumSpeakers != 6 && NumSpeakers != 8 && NumSpeakers != 12)
+	const auto& DownmixCounts = Audio::FMixerDevice::SevenOneDownmixChannelCounts;
+	if (Path == EDecodePath::VirtualSevenOne && std::ranges::find(DownmixCounts, NumSpeakers) == std::end(DownmixCounts))
 	{
-		throw FProgramError("the virtual-7.1 path mixes its 7.1 down to 1, 2, 4, 6, 8 or 12 speakers; layout '"
-			+ OutputLayout.Name + "' has " + std::to_string(NumSpeakers) + ": use --path direct");
+		throw FProgramError("the virtual-7.1 path mixes its 7.1 down to " + DescribeSevenOneDownmixCounts()
+			+ " speakers; layout '" + OutputLayout.Name + "' has " + std::to_string(NumSpeakers) + ": use --path direct");
 	}
 	OutputPositions.NumChannels = Positions.Num();
 	OutputPositions.ChannelPositions = &Positions;

@@ -30,11 +30,14 @@ namespace Audio
 		// NumOutputChannels channels of the default layout: element
 		// SourceChannel · NumOutputChannels + OutputChannel. Supported: 8 sources in the 7.1
 		// channel order (FL, FR, FC, LFE, BL, BR, SL, SR; bIsVorbis false), a full mix
-		// (bIsCenterChannelOnly false), into 1, 2, 4, 6, 8 or 12 channels; the tables are in
-		// docs/Downmix.md. Any other request empties OutChannelMap (keeping its storage) and
-		// returns false.
+		// (bIsCenterChannelOnly false), into 1, 2, 4, 6, 8 or 12 channels
+		// (SevenOneDownmixChannelCounts); the tables are in docs/Downmix.md. Any other request
+		// empties OutChannelMap (keeping its storage) and returns false.
 		// Real-time: allocates only when OutChannelMap must grow; no lock; any thread.
 		static bool Get2DChannelMap(bool bIsVorbis, int32 NumSourceChannels, int32 NumOutputChannels,
 			bool bIsCenterChannelOnly, AlignedFloatBuffer& OutChannelMap);
+
+		// The output channel counts Get2DChannelMap mixes 7.1 down to, in increasing order.
+		static constexpr int32 SevenOneDownmixChannelCounts[] = {1, 2, 4, 6, 8, 12};
 	};
 }
