@@ -5,6 +5,7 @@
 // moving sources need.
 #include "AmbisonicsFormat.h"
 #include "BenchmarkSupport.h"
+#include "DirectionConventions.h"
 #include "EncodeRuns.h"
 #include "SoundFieldEncoder.h"
 
@@ -20,12 +21,7 @@ namespace
 {
 	constexpr int NumSources = 8;
 
-	struct FDirection
-	{
-		float Azimuth;   // degrees, clockwise from ahead
-		float Elevation; // degrees
-	};
-	constexpr FDirection Sources[NumSources] = {
+	constexpr FClockwiseDegrees Sources[NumSources] = {
 		{10, 0}, {60, 20}, {120, -10}, {170, 40}, {200, 5}, {250, -30}, {300, 60}, {340, 15}};
 
 	struct FSourceBlock
@@ -78,8 +74,8 @@ namespace
 			for (int Source = 0; Source < NumSources; ++Source)
 			{
 				// Azimuth counter-clockwise in the peer's convention; the cost is the same.
-				Encoders[Source].SetPosition({-Sources[Source].Azimuth * DegreesToRadians,
-					Sources[Source].Elevation * DegreesToRadians, 1.0f});
+				const FCounterClockwiseDegrees Direction = ToCounterClockwise(Sources[Source]);
+				Encoders[Source].SetPosition({Direction.Azimuth * DegreesToRadians, Direction.Elevation * DegreesToRadians, 1.0f});
 				Encoders[Source].Refresh();
 				Encoders[Source].Process(Block.Planar[Source].data(), Block.NumFrames, Source == 0 ? &Sum : &One);
 				if (Source > 0)

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	}
 	Require(Set.SampleRate == 44100 && Set.NumTaps > 0 && Set.GetNumDirections() > 0);
 	Require(Set.Taps.size() == static_cast<std::size_t>(Set.GetNumDirections()) * 2 * Set.NumTaps);
-	for (const FHrtfDirection& Direction : Set.Directions)
+	for (const FCounterClockwiseDegrees& Direction : Set.Directions)
 	{
 		Require(std::isfinite(Direction.Azimuth) && std::isfinite(Direction.Elevation));
 	}

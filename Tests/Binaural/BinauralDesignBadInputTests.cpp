@@ -59,13 +59,13 @@ namespace
 			{"one direction", [](FHrtfSet& Set) { Set = FirstDirections(Set, 1); }, 1, "has 1 distinct direction; order 1 needs at least 4"},
 			{"two directions", [](FHrtfSet& Set) { Set = FirstDirections(Set, 2); }, 1, "has 2 distinct directions; order 1 needs at least 4"},
 			{"one direction order 3", [](FHrtfSet& Set) { Set = FirstDirections(Set, 1); }, 3, "order 3 needs at least 16"},
-			{"every direction the same", [](FHrtfSet& Set) { for (FHrtfDirection& Direction : Set.Directions) { Direction = {30.0f, 10.0f}; } }, 1, "has 1 distinct direction"},
+			{"every direction the same", [](FHrtfSet& Set) { for (FCounterClockwiseDegrees& Direction : Set.Directions) { Direction = {30.0f, 10.0f}; } }, 1, "has 1 distinct direction"},
 			// The same directions spelled differently: a turn more, the pole at another azimuth.
 			{"the same two directions spelled differently", [](FHrtfSet& Set) {
 				Set = FirstDirections(Set, 8);
 				for (std::size_t Index = 0; Index < Set.Directions.size(); ++Index)
 				{
-					Set.Directions[Index] = Index % 2 == 0 ? FHrtfDirection{10.0f + 360.0f * Index, 0.0f} : FHrtfDirection{45.0f * Index, 90.0f};
+					Set.Directions[Index] = Index % 2 == 0 ? FCounterClockwiseDegrees{10.0f + 360.0f * Index, 0.0f} : FCounterClockwiseDegrees{45.0f * Index, 90.0f};
 				}
 			}, 1, "has 2 distinct directions"},
 			{"ten directions at order 3", [](FHrtfSet& Set) { Set = FirstDirections(Set, 10); }, 3, "has 10 distinct directions; order 3 needs at least 16"},

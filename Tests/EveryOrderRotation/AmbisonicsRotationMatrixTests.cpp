@@ -111,8 +111,8 @@ TEST(AmbisonicsRotationMatrix, RotatedGainsAreTheGainsOfTheRotatedDirection)
 	for (int Trial = 0; Trial < 2000; ++Trial)
 	{
 		const FQuat Q = RandomOrientation(Random);
-		const FDirection D = RandomDirection(Random);
-		const FDirection Rotated = DirectionOf(Turned(Q, UnitVector(D)));
+		const FGainAngles D = RandomDirection(Random);
+		const FGainAngles Rotated = DirectionOf(Turned(Q, UnitVector(D)));
 		for (int Order = 0; Order <= SoundFieldRendering::MaxAmbisonicOrder; ++Order)
 		{
 			const std::vector<double> Actual = Applied(MatrixOf(Q, Order), GainsOf(D, Order));

@@ -51,31 +51,33 @@ namespace RotationTesting
 		return {R.X, R.Y, R.Z};
 	}
 
-	struct FDirection
+	// The gain computation's arguments: radians, azimuth counter-clockwise from x towards y,
+	// elevation up.
+	struct FGainAngles
 	{
 		float Azimuth;
 		float Elevation;
 	};
 
-	inline FVector3 UnitVector(const FDirection& D)
+	inline FVector3 UnitVector(const FGainAngles& D)
 	{
 		return {std::cos(double(D.Elevation)) * std::cos(double(D.Azimuth)),
 			std::cos(double(D.Elevation)) * std::sin(double(D.Azimuth)), std::sin(double(D.Elevation))};
 	}
 
-	inline FDirection DirectionOf(const FVector3& V)
+	inline FGainAngles DirectionOf(const FVector3& V)
 	{
 		return {static_cast<float>(std::atan2(V[1], V[0])),
 			static_cast<float>(std::atan2(V[2], std::hypot(V[0], V[1])))};
 	}
 
-	inline FDirection RandomDirection(std::mt19937& Random)
+	inline FGainAngles RandomDirection(std::mt19937& Random)
 	{
 		std::normal_distribution<double> Normal;
 		return DirectionOf({Normal(Random), Normal(Random), Normal(Random)});
 	}
 
-	inline std::vector<float> GainsOf(const FDirection& D, int Order)
+	inline std::vector<float> GainsOf(const FGainAngles& D, int Order)
 	{
 		std::vector<float> Gains(SoundFieldRendering::NumChannelsOfOrder(Order));
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, D.Azimuth, D.Elevation, Gains.data());

@@ -66,7 +66,7 @@ TEST(AmbisonicsRotator, EveryFrameOfATurnIsCloseToATrueRotationOnTheSlerp)
 			const FQuat Start = RandomOrientation(Random);
 			const FVector3 Axis = UnitVector(RandomDirection(Random));
 			const FQuat End = Multiply(AboutAxis(Axis[0], Axis[1], Axis[2], Case.TurnDegrees), Start);
-			const FDirection D = RandomDirection(Random);
+			const FGainAngles D = RandomDirection(Random);
 			const std::vector<float> In = RepeatedFrames(GainsOf(D, 5), Case.NumFrames);
 			std::vector<float> Out(In.size());
 			FAmbisonicsRotator Rotator;
@@ -119,7 +119,7 @@ TEST(AmbisonicsRotator, SteadyRotationAtEveryOrderMatchesReencoding)
 		for (int Trial = 0; Trial < 100; ++Trial)
 		{
 			const FQuat Q = RandomOrientation(Random);
-			const FDirection D = RandomDirection(Random);
+			const FGainAngles D = RandomDirection(Random);
 			const std::vector<float> In = RepeatedFrames(GainsOf(D, Order), 3);
 			std::vector<float> Out(In.size());
 			ASSERT_TRUE(Rotator.Rotate(In.data(), int(In.size()), Out.data(), int(Out.size()), NumChannels, Q, Q));

@@ -27,7 +27,7 @@ namespace
 	// A 500 Hz sine of amplitude 0.5 from one direction, at Order.
 	std::vector<float> SineWave(int Order)
 	{
-		const std::vector<float> Gains = GainsOf(FDirection{0.3f, 0.2f}, Order);
+		const std::vector<float> Gains = GainsOf(FGainAngles{0.3f, 0.2f}, Order);
 		std::vector<float> Frames(size_t(NumFrames) * Gains.size());
 		for (int Frame = 0; Frame < NumFrames; ++Frame)
 		{
@@ -114,7 +114,7 @@ TEST(AmbisonicsTurnSmoothness, StartingAndStoppingMakesNoJump)
 	for (const int BlockSize : {7, 256, 1000})
 	{
 		const std::vector<float> In = [] {
-			const std::vector<float> Gains = GainsOf(FDirection{0.3f, 0.2f}, 3);
+			const std::vector<float> Gains = GainsOf(FGainAngles{0.3f, 0.2f}, 3);
 			std::vector<float> Frames;
 			for (int Frame = 0; Frame < 8192; ++Frame)
 			{
@@ -147,7 +147,7 @@ TEST(AmbisonicsTurnSmoothness, StartingAndStoppingMakesNoJump)
 		// A gain of degree l changes by at most l times the turn: 3 × one frame's turn.
 		EXPECT_LE(Largest, 3.0 * FrameRadians * 1.5) << "blocks of " << BlockSize;
 		// And it ends where the turn ended.
-		const std::vector<float> Expected = GainsOf(DirectionOf(RotationTesting::Turned(At(8192), UnitVector(FDirection{0.3f, 0.2f}))), 3);
+		const std::vector<float> Expected = GainsOf(DirectionOf(RotationTesting::Turned(At(8192), UnitVector(FGainAngles{0.3f, 0.2f}))), 3);
 		for (int Channel = 0; Channel < 16; ++Channel)
 		{
 			EXPECT_NEAR(Out[8191 * 16 + Channel], Expected[Channel], 1e-5) << "blocks of " << BlockSize;

@@ -87,7 +87,7 @@ namespace
 		double Best = -2.0;
 		for (int Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
 		{
-			const FHrtfDirection& D = Set.Directions[static_cast<size_t>(Direction)];
+			const FCounterClockwiseDegrees& D = Set.Directions[static_cast<size_t>(Direction)];
 			const double Cosine = std::cos(D.Elevation * Radians) * (std::cos(D.Azimuth * Radians) * Want[0] + std::sin(D.Azimuth * Radians) * Want[1])
 				+ std::sin(D.Elevation * Radians) * Want[2];
 			if (Cosine > Best)

@@ -1,5 +1,6 @@
 // Output levels: --gain, --normalize, the clip warning of integer outputs, and the peak and
 // loudness columns of decode's table.
+#include "DirectionConventions.h"
 #include "Loudness.h"
 #include "ProgramTestSupport.h"
 
@@ -220,18 +221,13 @@ TEST(SoundFieldLoudness, SideSpeakersWeighOneAndAHalfDecibelsMoreAndTheLowFreque
 TEST_F(SoundFieldProgramLevels, MoreSpeakersThanTheLoudnessMeterTakesDecodeWithEveryDecoderAndATableWithoutLoudness)
 {
 	// Rings of an IEM-style JSON layout, as large as the 84 speakers of IEM's test2.json.
-	struct FDirection
-	{
-		double Azimuth; // counter-clockwise
-		double Elevation;
-	};
 	const auto WriteRings = [&](const std::string& Name, const std::vector<std::pair<double, int>>& Rings) {
-		std::vector<FDirection> Directions;
+		std::vector<FCounterClockwiseDegrees> Directions;
 		for (const auto& [Elevation, Count] : Rings)
 		{
 			for (int Index = 0; Index < Count; ++Index)
 			{
-				Directions.push_back({-180.0 + 360.0 * Index / Count, Elevation});
+				Directions.push_back({static_cast<float>(-180.0 + 360.0 * Index / Count), static_cast<float>(Elevation)});
 			}
 		}
 		std::ofstream File(Path(Name));
@@ -244,7 +240,7 @@ TEST_F(SoundFieldProgramLevels, MoreSpeakersThanTheLoudnessMeterTakesDecodeWithE
 		File << "]}}";
 		return Directions;
 	};
-	const std::vector<FDirection> Rings = WriteRings("84.json", {{0, 24}, {30, 24}, {60, 16}, {-30, 12}, {80, 6}, {90, 1}, {-90, 1}});
+	const std::vector<FCounterClockwiseDegrees> Rings = WriteRings("84.json", {{0, 24}, {30, 24}, {60, 16}, {-30, 12}, {80, 6}, {90, 1}, {-90, 1}});
 	ASSERT_EQ(Rings.size(), 84u);
 	ASSERT_EQ(WriteRings("64.json", {{0, 24}, {30, 16}, {60, 12}, {-30, 8}, {80, 3}, {90, 1}}).size(),
 		static_cast<std::size_t>(FLoudnessMeter::MaxChannels));
@@ -264,7 +260,7 @@ TEST_F(SoundFieldProgramLevels, MoreSpeakersThanTheLoudnessMeterTakesDecodeWithE
 		const FAudio Out = ReadAudio(Path("out.wav"));
 		ASSERT_EQ(Out.NumChannels, 84);
 		// The loudest speaker stands at most 30° from the source ahead.
-		const FDirection Loudest = Rings[static_cast<std::size_t>(Out.LoudestChannel())];
+		const FCounterClockwiseDegrees Loudest = Rings[static_cast<std::size_t>(Out.LoudestChannel())];
 		const double Radians = std::numbers::pi / 180.0;
 		EXPECT_GT(std::cos(Loudest.Elevation * Radians) * std::cos(Loudest.Azimuth * Radians), std::cos(30.5 * Radians))
 			<< Out.LoudestChannel();

@@ -29,7 +29,7 @@ TEST(SoundFieldProgramStages, SteadyBlocksAllocateNothing)
 	FDecodeStage Direct(Out, EDecodePath::Direct);
 	FDecodeStage Virtual(Out, EDecodePath::VirtualSevenOne);
 	const FOrientationPath Turn{FOrientation{0.0, 0.0, 0.0}, FOrientation{90.0, 10.0, 0.0}};
-	const FDirectionPath Circle{FDirection{0.0f, 0.0f}, FDirection{360.0f, 20.0f}};
+	const FDirectionPath Circle{FClockwiseDegrees{0.0f, 0.0f}, FClockwiseDegrees{360.0f, 20.0f}};
 
 	constexpr int32 BlockFrames = 512;
 	constexpr int64 TotalFrames = BlockFrames * 8;

@@ -38,7 +38,7 @@ TEST(SoundFieldSphereResponse, OneSoundingSpeakerIsHeardFromItsOwnDirectionEvery
 	Layout.Speakers.Add(FSpeakerPositionInfo{0, 330.0f, 0.0f, 1.0f});
 	Layout.Speakers.Add(FSpeakerPositionInfo{1, 60.0f, 30.0f, 1.0f});
 	Layout.Speakers.Add(FSpeakerPositionInfo{3, 0.0f, 0.0f, 1.0f});
-	const FSpeakerGainsOfDirection OnlyTheSecond = [](const FDirection&, std::vector<float>& OutGains) {
+	const FSpeakerGainsOfDirection OnlyTheSecond = [](const FClockwiseDegrees&, std::vector<float>& OutGains) {
 		OutGains = {0.0f, 0.7f, 0.0f};
 	};
 	const FSphereResponse Response = MeasureSphereResponse(Layout, OnlyTheSecond, 36, 19);

@@ -45,7 +45,7 @@ namespace
 	constexpr const char* DemoLayouts[] = {"stereo", "5.1", "7.1", "7.1.4"};
 
 	// The source circles once, clockwise from ahead; the listener turns right by a quarter turn.
-	const FDirectionPath SourceCircle{FDirection{0.0f, 0.0f}, FDirection{360.0f, 0.0f}};
+	const FDirectionPath SourceCircle{FClockwiseDegrees{0.0f, 0.0f}, FClockwiseDegrees{360.0f, 0.0f}};
 	const FOrientationPath ListenerTurn{FOrientation{0.0, 0.0, 0.0}, FOrientation{90.0, 0.0, 0.0}};
 
 	double SecondsOf(int64 Frame)

@@ -77,6 +77,6 @@ FDirectionPath MakeDirectionPath(double StartAzimuth, double StartElevation, dou
 		throw FProgramError("--end-azimuth " + Described(EndAzimuth) + ": a sweep of more than 1e38 degrees from "
 			+ Described(StartAzimuth) + " is beyond a float; give the end within that distance of the start");
 	}
-	return FDirectionPath{FDirection{static_cast<float>(ReduceDegrees(StartAzimuth)), static_cast<float>(StartElevation)},
-		FDirection{static_cast<float>(Kept), static_cast<float>(EndElevation)}};
+	return FDirectionPath{FClockwiseDegrees{static_cast<float>(ReduceDegrees(StartAzimuth)), static_cast<float>(StartElevation)},
+		FClockwiseDegrees{static_cast<float>(Kept), static_cast<float>(EndElevation)}};
 }

@@ -91,6 +91,8 @@ namespace
 			{
 				return Result;
 			}
+			// ADM's yaw grows anticlockwise, the program's clockwise: 0 − yaw turns it (+0 for
+			// either zero, where a plain negation would make −0 of a sent 0).
 			Result.Orientation = MakeRotation(FOrientation{bAdm ? 0.0 - Values[0] : Values[0], Values[1], Values[2]});
 		}
 		Result.Verdict = EOscVerdict::Accepted;

@@ -20,7 +20,7 @@ FDecoderResponse MeasureDecoderResponse(const FSpeakerLayout& Layout, int32 Orde
 	for (int32 Index = 0; Index < NumAzimuths; ++Index)
 	{
 		const float Azimuth = 360.0f * static_cast<float>(Index) / static_cast<float>(NumAzimuths);
-		const FDirection Direction{Azimuth, 0.0f};
+		const FClockwiseDegrees Direction{Azimuth, 0.0f};
 		Panner.Pan(UnitSource, FDirectionPath{Direction, Direction}, 0, 1, Packet);
 		Decoder.Decode(Packet, Rotation, Speakers);
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-FEnergyVector ComputeEnergyVector(const FSpeakerLayout& Layout, const float* Gains, const FDirection& Source)
+FEnergyVector ComputeEnergyVector(const FSpeakerLayout& Layout, const float* Gains, const FClockwiseDegrees& Source)
 {
 	// The decoder design library's metric, so that pictures and compare-decoders agree.
 	const FDirectionResponse Response =

@@ -12,4 +12,4 @@ struct FEnergyVector
 
 // Σ g²·u / Σ g² over the layout's speakers (u their unit directions) for gains Gains[speaker]
 // of a source from Source. The low-frequency speaker (id 3) has no direction and takes no part.
-FEnergyVector ComputeEnergyVector(const FSpeakerLayout& Layout, const float* Gains, const FDirection& Source);
+FEnergyVector ComputeEnergyVector(const FSpeakerLayout& Layout, const float* Gains, const FClockwiseDegrees& Source);

@@ -25,7 +25,7 @@ FSpeakerGainsOfDirection MakeModuleDecoderGains(const FSpeakerLayout& Layout, in
 		AlignedFloatBuffer Speakers;
 	};
 	const auto Stages = std::make_shared<FStages>(Layout, Order, Path, Orientation, Choice);
-	return [Stages](const FDirection& Source, std::vector<float>& OutGains) {
+	return [Stages](const FClockwiseDegrees& Source, std::vector<float>& OutGains) {
 		Stages->Panner.Pan(Stages->UnitSource, FDirectionPath{Source, Source}, 0, 1, Stages->Packet);
 		Stages->Decoder.Decode(Stages->Packet, Stages->Rotation, Stages->Speakers);
 		OutGains.assign(Stages->Speakers.GetData(), Stages->Speakers.GetData() + Stages->Speakers.Num());
@@ -41,7 +41,7 @@ FSphereResponse MeasureSphereResponse(
 	{
 		for (int32 Azimuth = 0; Azimuth < NumAzimuths; ++Azimuth)
 		{
-			const FDirection Source{Response.AzimuthAt(Azimuth), Response.ElevationAt(Elevation)};
+			const FClockwiseDegrees Source{Response.AzimuthAt(Azimuth), Response.ElevationAt(Elevation)};
 			Gains(Source, SpeakerGains);
 			SpeakerGains.resize(static_cast<std::size_t>(Layout.Speakers.Num()), 0.0f);
 			Response.Energy.push_back(ComputeEnergyVector(Layout, SpeakerGains.data(), Source));

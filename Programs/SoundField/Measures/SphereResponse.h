@@ -13,7 +13,7 @@
 #include <vector>
 
 // Fills OutGains (one per speaker) with what each speaker plays for a unit source from Source.
-using FSpeakerGainsOfDirection = std::function<void(const FDirection& Source, std::vector<float>& OutGains)>;
+using FSpeakerGainsOfDirection = std::function<void(const FClockwiseDegrees& Source, std::vector<float>& OutGains)>;
 
 // The program's decoder: a unit source panned with FPanner at Order and decoded by FDecodeStage
 // on Path for a listener at Orientation, by the module's decode or the design Choice names.

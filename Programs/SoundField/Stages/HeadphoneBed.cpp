@@ -2,6 +2,7 @@
 
 #include "AmbisonicsFormat.h"
 #include "BinauralStage.h"
+#include "DirectionConventions.h"
 #include "HrtfSet.h"
 #include "ProgramError.h"
 #include "SphericalHarmonicCalculator.h"
@@ -30,17 +31,18 @@ namespace
 	}
 
 	// The energy of both ears' measured responses from the set's direction nearest the speaker.
-	double ReferenceEnergy(const FHrtfSet& Set, const FSpeakerPositionInfo& Speaker)
+	double ReferenceEnergy(const FHrtfSet& Set, const FSpeakerPositionInfo& Position)
 	{
 		const double Radians = std::numbers::pi / 180.0;
 		// Speakers count azimuth clockwise, the set counter-clockwise.
-		const double Want[3] = {std::cos(Speaker.Elevation * Radians) * std::cos(-Speaker.Azimuth * Radians),
-			std::cos(Speaker.Elevation * Radians) * std::sin(-Speaker.Azimuth * Radians), std::sin(Speaker.Elevation * Radians)};
+		const FCounterClockwiseDegrees Speaker = ToCounterClockwise(FClockwiseDegrees{Position.Azimuth, Position.Elevation});
+		const double Want[3] = {std::cos(Speaker.Elevation * Radians) * std::cos(Speaker.Azimuth * Radians),
+			std::cos(Speaker.Elevation * Radians) * std::sin(Speaker.Azimuth * Radians), std::sin(Speaker.Elevation * Radians)};
 		int32 Nearest = 0;
 		double Closest = -2.0;
 		for (int32 Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
 		{
-			const FHrtfDirection& D = Set.Directions[static_cast<size_t>(Direction)];
+			const FCounterClockwiseDegrees& D = Set.Directions[static_cast<size_t>(Direction)];
 			const double Cosine = std::cos(D.Elevation * Radians) * std::cos(D.Azimuth * Radians) * Want[0]
 				+ std::cos(D.Elevation * Radians) * std::sin(D.Azimuth * Radians) * Want[1] + std::sin(D.Elevation * Radians) * Want[2];
 			if (Cosine > Closest)
@@ -72,10 +74,12 @@ FHeadphoneBed::FHeadphoneBed(const FSpeakerLayout& InputLayout, int32 Order, EHe
 	}
 	if (CentreChannel >= 0)
 	{
-		const FSpeakerPositionInfo& Centre = InputLayout.Speakers[CentreChannel];
+		// The gains count azimuth counter-clockwise, in radians formed in double.
+		const FSpeakerPositionInfo& Position = InputLayout.Speakers[CentreChannel];
+		const FCounterClockwiseDegrees Centre = ToCounterClockwise(FClockwiseDegrees{Position.Azimuth, Position.Elevation});
 		CentreGains.resize(static_cast<size_t>(SoundFieldRendering::NumChannelsOfOrder(Order)));
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order,
-			static_cast<float>(-Centre.Azimuth * std::numbers::pi / 180.0),
+			static_cast<float>(Centre.Azimuth * std::numbers::pi / 180.0),
 			static_cast<float>(Centre.Elevation * std::numbers::pi / 180.0), CentreGains.data());
 	}
 	LowFrequencyChannel = FindChannel(InputLayout, SoundFieldRendering::LowFrequencyChannelId);

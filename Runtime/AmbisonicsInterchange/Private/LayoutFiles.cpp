@@ -2,6 +2,7 @@
 
 #include "AmbdecLineTokens.h"
 #include "AmbisonicsFormat.h"
+#include "DirectionConventions.h"
 #include "InterchangeError.h"
 #include "MessageQuoting.h"
 
@@ -19,21 +20,6 @@ namespace
 	constexpr int32 FirstNumberedChannelId = 1000;
 	constexpr int32 LowFrequencyChannel = SoundFieldRendering::LowFrequencyChannelId;
 	constexpr int32 MaxChannelNumber = 1024;
-
-	// Counter-clockwise degrees to the program's clockwise degrees in [0, 360).
-	float ToClockwise(double CounterClockwise)
-	{
-		const double Clockwise = std::fmod(-CounterClockwise, 360.0);
-		return static_cast<float>(Clockwise < 0.0 ? Clockwise + 360.0 : Clockwise + 0.0);
-	}
-
-	// Clockwise degrees to counter-clockwise degrees in (−180, 180].
-	double ToCounterClockwise(float Clockwise)
-	{
-		double CounterClockwise = std::fmod(-static_cast<double>(Clockwise), 360.0);
-		CounterClockwise += CounterClockwise <= -180.0 ? 360.0 : CounterClockwise > 180.0 ? -360.0 : 0.0;
-		return CounterClockwise + 0.0;
-	}
 
 	struct FNumberedSpeaker
 	{
@@ -73,8 +59,8 @@ namespace
 			Layout.Speakers.Add(Found == Speakers.end()
 					? FSpeakerPositionInfo{LowFrequencyChannel, 0.0f, 0.0f, 1.0f}
 					: FSpeakerPositionInfo{Found->second.Channel >= 0 ? Found->second.Channel : GetNumberedChannelId(Number),
-						  ToClockwise(Found->second.Azimuth), static_cast<float>(Found->second.Elevation),
-						  static_cast<float>(Found->second.Distance)});
+						  static_cast<float>(ToClockwiseAzimuthInFullTurn(Found->second.Azimuth)),
+						  static_cast<float>(Found->second.Elevation), static_cast<float>(Found->second.Distance)});
 		}
 		return Layout;
 	}
@@ -299,8 +285,9 @@ std::string FormatJsonLayout(const FSpeakerLayout& Layout)
 		{
 			continue;
 		}
-		FJson Entry{{"Azimuth", ToCounterClockwise(Speaker.Azimuth)}, {"Elevation", static_cast<double>(Speaker.Elevation)},
-			{"Radius", static_cast<double>(Speaker.Radius)}, {"IsImaginary", false}, {"Channel", Index + 1}, {"Gain", 1.0}};
+		FJson Entry{{"Azimuth", ToCounterClockwiseAzimuthInHalfTurn(Speaker.Azimuth)},
+			{"Elevation", static_cast<double>(Speaker.Elevation)}, {"Radius", static_cast<double>(Speaker.Radius)},
+			{"IsImaginary", false}, {"Channel", Index + 1}, {"Gain", 1.0}};
 		// The speaker's name keeps its id through a round trip; a numbered speaker is known by
 		// its channel already.
 		if (FindChannelIdOfName(GetChannelName(Speaker.Channel)) == Speaker.Channel)

@@ -8,17 +8,17 @@
 namespace
 {
 	// The angles of a level listener facing ahead: azimuth 0, polar angle acos(0).
-	const SoundFieldRendering::FListenerAngles LevelListener{0.0, std::acos(0.0)};
+	const FAmbixRadians LevelListener{0.0, std::acos(0.0)};
 }
 
-FDirection FDirectionPath::At(int64 Frame, int64 TotalFrames) const
+FClockwiseDegrees FDirectionPath::At(int64 Frame, int64 TotalFrames) const
 {
 	if (Start == End || TotalFrames < 2)
 	{
 		return Start;
 	}
 	const double Fraction = std::clamp(static_cast<double>(Frame) / static_cast<double>(TotalFrames - 1), 0.0, 1.0);
-	return FDirection{static_cast<float>(Start.Azimuth + (End.Azimuth - Start.Azimuth) * Fraction),
+	return FClockwiseDegrees{static_cast<float>(Start.Azimuth + (End.Azimuth - Start.Azimuth) * Fraction),
 		static_cast<float>(Start.Elevation + (End.Elevation - Start.Elevation) * Fraction)};
 }
 
@@ -30,7 +30,7 @@ FPanner::FPanner(int32 InOrder) : Order(InOrder), NumAmbiChannels(SoundFieldRend
 	}
 }
 
-void FPanner::ComputeGains(const FDirection& Direction, float* OutGains) const
+void FPanner::ComputeGains(const FClockwiseDegrees& Direction, float* OutGains) const
 {
 	// The source takes the gain row of a speaker at its direction for a level listener, so it is
 	// heard from the speakers at its direction, and the file is AmbiX: a source above has a
@@ -39,7 +39,7 @@ void FPanner::ComputeGains(const FDirection& Direction, float* OutGains) const
 	SoundFieldRendering::WriteSpeakerGainRow(LevelListener, Position, Order, 1.0f, NumAmbiChannels, OutGains);
 }
 
-void FPanner::UpdateGains(const FDirection& Direction)
+void FPanner::UpdateGains(const FClockwiseDegrees& Direction)
 {
 	if (!bHasGains || !(Direction == GainsDirection))
 	{

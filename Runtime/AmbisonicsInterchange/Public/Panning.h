@@ -5,26 +5,17 @@
 #include "AmbisonicsFormat.h"
 #include "AmbisonicsInterchangeApi.h"
 #include "AmbisonicsSoundfieldBuffer.h"
+#include "DirectionConventions.h"
 #include "DSP/AlignedFloatBuffer.h"
-
-// A direction in degrees: azimuth clockwise seen from above (0 ahead, 90 right), elevation
-// above the horizontal plane.
-struct FDirection
-{
-	float Azimuth = 0.0f;
-	float Elevation = 0.0f;
-
-	bool operator==(const FDirection&) const = default;
-};
 
 // A direction that moves linearly from Start at the first frame of a file to End at its last
 // (and stays there before and after).
 struct AMBISONICSINTERCHANGE_API FDirectionPath
 {
-	FDirection Start;
-	FDirection End;
+	FClockwiseDegrees Start;
+	FClockwiseDegrees End;
 
-	FDirection At(int64 Frame, int64 TotalFrames) const;
+	FClockwiseDegrees At(int64 Frame, int64 TotalFrames) const;
 };
 
 // Pans mono audio into ACN/SN3D ambisonics of order 0 to 5 with the gains of
@@ -51,14 +42,14 @@ public:
 		FAmbisonicsSoundfieldBuffer& InOutPacket);
 
 	// The gains of one direction, NumAmbiChannels of them, into OutGains.
-	void ComputeGains(const FDirection& Direction, float* OutGains) const;
+	void ComputeGains(const FClockwiseDegrees& Direction, float* OutGains) const;
 
 private:
-	void UpdateGains(const FDirection& Direction);
+	void UpdateGains(const FClockwiseDegrees& Direction);
 
 	int32 Order;
 	int32 NumAmbiChannels;
 	float Gains[SoundFieldRendering::MaxAmbisonicChannels] = {};
-	FDirection GainsDirection;
+	FClockwiseDegrees GainsDirection;
 	bool bHasGains = false;
 };

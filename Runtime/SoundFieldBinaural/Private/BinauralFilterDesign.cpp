@@ -44,7 +44,7 @@ namespace
 	int32 CountDistinctDirections(const FHrtfSet& Set)
 	{
 		std::set<std::tuple<long, long, long>> Seen;
-		for (const FHrtfDirection& Direction : Set.Directions)
+		for (const FCounterClockwiseDegrees& Direction : Set.Directions)
 		{
 			const double Azimuth = Direction.Azimuth * std::numbers::pi / 180.0;
 			const double Elevation = Direction.Elevation * std::numbers::pi / 180.0;

@@ -232,7 +232,7 @@ namespace
 			{
 				return Fail(What, "has source positions that are not finite", OutSet, OutError);
 			}
-			Set.Directions[Measurement] = FHrtfDirection{Position[0], Position[1]};
+			Set.Directions[Measurement] = FCounterClockwiseDegrees{Position[0], Position[1]};
 		}
 		Set.Taps.assign(Hrtf->DataIR.values, Hrtf->DataIR.values + static_cast<std::size_t>(Hrtf->M) * 2 * Hrtf->N);
 		OutSet = std::move(Set);

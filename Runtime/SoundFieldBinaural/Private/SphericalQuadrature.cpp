@@ -15,10 +15,10 @@ namespace
 	}
 }
 
-std::vector<double> ComputeRingQuadratureWeights(const std::vector<FHrtfDirection>& Directions)
+std::vector<double> ComputeRingQuadratureWeights(const std::vector<FCounterClockwiseDegrees>& Directions)
 {
 	std::map<long, int> RingSizes;
-	for (const FHrtfDirection& Direction : Directions)
+	for (const FCounterClockwiseDegrees& Direction : Directions)
 	{
 		++RingSizes[RingKey(Direction.Elevation)];
 	}
@@ -43,7 +43,7 @@ std::vector<double> ComputeRingQuadratureWeights(const std::vector<FHrtfDirectio
 	}
 	std::vector<double> Weights;
 	Weights.reserve(Directions.size());
-	for (const FHrtfDirection& Direction : Directions)
+	for (const FCounterClockwiseDegrees& Direction : Directions)
 	{
 		Weights.push_back(RingWeights[RingKey(Direction.Elevation)]);
 	}

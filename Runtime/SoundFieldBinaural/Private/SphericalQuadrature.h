@@ -9,4 +9,4 @@
 // band between the midpoints to the neighbouring rings equally; the highest and lowest rings'
 // bands end at the poles when they are the poles, else half a ring spacing beyond. The weights
 // add up to the area the grid covers (4π for a full sphere).
-std::vector<double> ComputeRingQuadratureWeights(const std::vector<FHrtfDirection>& Directions);
+std::vector<double> ComputeRingQuadratureWeights(const std::vector<FCounterClockwiseDegrees>& Directions);

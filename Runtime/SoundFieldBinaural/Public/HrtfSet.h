@@ -1,26 +1,19 @@
 // A set of head-related impulse responses read from a SOFA file, resampled to the stream's rate.
 #pragma once
 
+#include "DirectionConventions.h"
 #include "SoundFieldBinauralApi.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// One measured direction: degrees, azimuth counter-clockwise seen from above (90 is left, as in
-// SOFA files), elevation above the horizontal plane.
-struct FHrtfDirection
-{
-	float Azimuth = 0.0f;
-	float Elevation = 0.0f;
-};
-
 // Ear 0 is the left ear, ear 1 the right one.
 struct SOUNDFIELDBINAURAL_API FHrtfSet
 {
 	int32 SampleRate = 0;
 	int32 NumTaps = 0;
-	std::vector<FHrtfDirection> Directions;
+	std::vector<FCounterClockwiseDegrees> Directions; // the measured directions, as in SOFA files
 	std::vector<float> Taps; // [direction][ear][tap]
 
 	int32 GetNumDirections() const { return static_cast<int32>(Directions.size()); }

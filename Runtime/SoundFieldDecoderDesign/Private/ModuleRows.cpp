@@ -14,7 +14,7 @@ namespace DecoderDesign
 		Eigen::MatrixXd Gains = Eigen::MatrixXd::Zero(NumRows, NumChannels);
 		// The unturned listener's angles: azimuth 0 and the polar angle acos(0) of the forward
 		// vector, in double; the rows then are the direct decode's.
-		const SoundFieldRendering::FListenerAngles Listener{0.0, std::acos(0.0)};
+		const FAmbixRadians Listener{0.0, std::acos(0.0)};
 		const float RowScale = std::sqrt(1.0f / static_cast<float>(NumRows));
 		float Row[MaxAmbiChannels];
 		for (int Index = 0; Index < NumRows; ++Index)

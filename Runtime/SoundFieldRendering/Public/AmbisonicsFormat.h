@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "DirectionConventions.h"
 #include "SoundFieldRenderingApi.h"
 #include "SoundfieldSpeakerPositions.h"
 
@@ -53,20 +54,12 @@ namespace SoundFieldRendering
 	// π/2 rounded to single precision and widened (not the double π/2).
 	inline constexpr double HalfPiSingle = 1.5707963705062866;
 
-	// The listener's direction in double-precision radians: the azimuth atan2(F.y, F.x) and the
-	// polar angle acos(F.z / |F|) of the rotated forward vector F; the identity gives (0, π/2).
-	struct FListenerAngles
-	{
-		double Azimuth;
-		double PolarAngle;
-	};
-
 	// Writes the NumChannels gains of order Order for Position seen from Listener into Row, each
 	// multiplied by RowScale. The speaker's clockwise azimuth enters negated after the negated
 	// listener azimuth (the gains count azimuth counter-clockwise); its elevation adds to the
 	// listener's tilt above the horizon, the single-precision π/2 less the polar angle. Both
 	// arguments are formed in double and rounded once to float. An Order outside 0 to 5 is
 	// reported by the gain computation and leaves Row as it was, then scaled.
-	SOUNDFIELDRENDERING_API void WriteSpeakerGainRow(const FListenerAngles& Listener, const FSpeakerPositionInfo& Position,
+	SOUNDFIELDRENDERING_API void WriteSpeakerGainRow(const FAmbixRadians& Listener, const FSpeakerPositionInfo& Position,
 		int32 Order, float RowScale, int32 NumChannels, float* Row);
 }

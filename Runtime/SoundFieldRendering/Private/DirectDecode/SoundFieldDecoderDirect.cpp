@@ -91,7 +91,7 @@ void FSoundFieldDecoder::DecodeAudioDirectlyToDeviceOutputPositions(const FAmbis
 	CurrentSpeakerGains.Reset();
 	CurrentSpeakerGains.AddZeroed(static_cast<int32>(NumGains));
 
-	const FListenerAngles Listener = ComputeListenerAngles(OutputPositions.Rotation);
+	const FAmbixRadians Listener = ComputeListenerAngles(OutputPositions.Rotation);
 	const TArray<FSpeakerPositionInfo>* Positions = OutputPositions.ChannelPositions;
 	if (!VY_CHECK(OutputPositions.ChannelPositions))
 	{

@@ -54,7 +54,7 @@ void FSoundFieldEncoder::EncodeAudioDirectlyFromOutputPositions(const AlignedFlo
 	OutputData.NumChannels = NumAmbiChannels;
 	OutputData.Rotation = Vy::Math::TQuat<double>::Identity;
 
-	const FListenerAngles Listener = ComputeListenerAngles(InputPositions.Rotation);
+	const FAmbixRadians Listener = ComputeListenerAngles(InputPositions.Rotation);
 
 	const TArray<FSpeakerPositionInfo>* Positions = InputPositions.ChannelPositions;
 	if (!VY_CHECK(InputPositions.ChannelPositions))

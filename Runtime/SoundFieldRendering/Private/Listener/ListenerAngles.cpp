@@ -6,7 +6,7 @@
 
 namespace SoundFieldRendering
 {
-	FListenerAngles ComputeListenerAngles(const Vy::Math::TQuat<double>& Q)
+	FAmbixRadians ComputeListenerAngles(const Vy::Math::TQuat<double>& Q)
 	{
 		const double X = Q.X;
 		const double Y = Q.Y;
@@ -27,6 +27,6 @@ namespace SoundFieldRendering
 		// Written so that NaN falls through to 1.
 		const double Clamped = Ratio < -1.0 ? -1.0 : (Ratio < 1.0 ? Ratio : 1.0);
 
-		return FListenerAngles{FGenericPlatformMath::Atan2(Fy, Fx), std::acos(Clamped)};
+		return FAmbixRadians{FGenericPlatformMath::Atan2(Fy, Fx), std::acos(Clamped)};
 	}
 }

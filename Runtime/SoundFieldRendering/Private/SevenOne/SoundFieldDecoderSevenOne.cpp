@@ -134,7 +134,7 @@ void FSoundFieldDecoder::DecodeAudioToSevenOneAndDownmixToDevice(const FAmbisoni
 	}
 
 	const Vy::Math::TQuat<double> Orientation = Combine(OutputPositions.Rotation, InputData.Rotation);
-	const FListenerAngles Listener = ComputeListenerAngles(Orientation);
+	const FAmbixRadians Listener = ComputeListenerAngles(Orientation);
 	const std::pair<double, double> Angles{-Listener.Azimuth, HalfPiSingle - Listener.PolarAngle};
 
 	SevenOneScratchBuffer.Reset();

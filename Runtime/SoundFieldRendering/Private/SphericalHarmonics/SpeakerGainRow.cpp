@@ -4,7 +4,7 @@
 
 namespace SoundFieldRendering
 {
-	void WriteSpeakerGainRow(const FListenerAngles& Listener, const FSpeakerPositionInfo& Position, int32 Order,
+	void WriteSpeakerGainRow(const FAmbixRadians& Listener, const FSpeakerPositionInfo& Position, int32 Order,
 		float RowScale, int32 NumChannels, float* Row)
 	{
 		const float AzimuthArg = static_cast<float>(
