@@ -1,5 +1,6 @@
 // The gain computation at orders 1, 3 and 5, one direction per block (what each encoded input
 // or decoded speaker costs a block), beside the plain per-channel formulas.
+#include "AmbisonicsFormat.h"
 #include "BenchmarkSupport.h"
 #include "PlainReferences.h"
 #include "SphericalHarmonicCalculator.h"
@@ -11,7 +12,7 @@ namespace
 	template <typename FComputeGains>
 	void ComputeGains(benchmark::State& State, int Order, FComputeGains Compute)
 	{
-		float Gains[36];
+		float Gains[SoundFieldRendering::MaxAmbisonicChannels];
 		float Azimuth = -2.0f;
 		const float Elevation = -1.2f;
 		for (auto _ : State)

@@ -2,6 +2,7 @@
 // computation with arbitrary arguments, in arbitrary sequences on one encoder, one decoder and
 // one rotator. The sanitizers report any access outside an array; the target itself checks the
 // documented length guarantees.
+#include "AmbisonicsFormat.h"
 #include "Assertions/CheckRecorder.h"
 #include "SoundFieldRendering.h"
 
@@ -178,11 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 		}
 		case 5:
 		{
-			float Gains[37];
-			Gains[36] = 7.0f;
+			float Gains[SoundFieldRendering::MaxAmbisonicChannels + 1];
+			Gains[SoundFieldRendering::MaxAmbisonicChannels] = 7.0f;
 			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(
 				Data.ConsumeIntegralInRange(-2, 7), AnyFloat(Data), AnyFloat(Data), Gains);
-			Require(Gains[36] == 7.0f);
+			Require(Gains[SoundFieldRendering::MaxAmbisonicChannels] == 7.0f);
 			break;
 		}
 		case 7:

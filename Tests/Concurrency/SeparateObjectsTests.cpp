@@ -2,6 +2,7 @@
 // share only read-only data: the mixer's default layouts, the decoder's virtual speaker table
 // and the module's other static data. Each thread must get exactly the bits it gets alone,
 // and the checks it reports must reach its own recorder only.
+#include "AmbisonicsFormat.h"
 #include "AudioMixerDevice.h"
 #include "MainMixerDevice.h"
 #include "Assertions/CheckRecorder.h"
@@ -159,7 +160,7 @@ namespace
 				FSoundfieldSpeakerPositionalData NoPositions = Positions(InputLayout, Listener);
 				NoPositions.ChannelPositions = nullptr;
 				Encoder.EncodeAudioDirectlyFromOutputPositions(Input, NoPositions, Settings, Packet);
-				float Gains[36];
+				float Gains[SoundFieldRendering::MaxAmbisonicChannels];
 				FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(6, 0.0f, 0.0f, Gains);
 			}
 		}

@@ -15,6 +15,7 @@
 // cutoff then stays causal and as late as the rest instead of wrapping round to negative times.
 #include "BinauralFilterDesign.h"
 
+#include "AmbisonicsFormat.h"
 #include "RealFft.h"
 #include "SphericalHarmonicCalculator.h"
 #include "SphericalQuadrature.h"
@@ -65,7 +66,7 @@ namespace
 	{
 		const int32 NumChannels = SoundFieldRendering::NumChannelsOfOrder(Order);
 		Eigen::MatrixXd Gains(Set.GetNumDirections(), NumChannels);
-		float Row[36];
+		float Row[SoundFieldRendering::MaxAmbisonicChannels];
 		for (int32 Direction = 0; Direction < Set.GetNumDirections(); ++Direction)
 		{
 			const float Azimuth = Set.Directions[Direction].Azimuth * (std::numbers::pi_v<float> / 180.0f);

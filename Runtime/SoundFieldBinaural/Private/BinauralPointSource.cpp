@@ -1,3 +1,4 @@
+#include "AmbisonicsFormat.h"
 #include "BinauralQuality.h"
 #include "BinauralRenderer.h"
 #include "SphericalHarmonicCalculator.h"
@@ -19,7 +20,7 @@ FPointSourceRenderer MakeDecoderPointSourceRenderer(const FHrtfSet& Set, const F
 	{
 		const int32 NumChannels = Renderer->GetNumChannels();
 		const int32 NumFrames = Renderer->GetLatencyFrames() + Set.NumTaps * 2 + Partition;
-		float Gains[36];
+		float Gains[SoundFieldRendering::MaxAmbisonicChannels];
 		FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Renderer->GetOrder(),
 			Set.Directions[Direction].Azimuth * (std::numbers::pi_v<float> / 180.0f),
 			Set.Directions[Direction].Elevation * (std::numbers::pi_v<float> / 180.0f), Gains);

@@ -16,6 +16,7 @@
 // Degree 0 has no filter. Everything here is real-time safe: no allocation, no lock, any thread.
 #pragma once
 
+#include "AmbisonicsFormat.h"
 #include "SoundFieldRenderingApi.h"
 
 namespace SoundFieldRendering
@@ -61,7 +62,7 @@ namespace SoundFieldRendering
 	class SOUNDFIELDRENDERING_API FAmbisonicsNearFieldFilter
 	{
 	public:
-		static constexpr int32 MaxChannels = 36;
+		static constexpr int32 MaxChannels = MaxAmbisonicChannels;
 
 		// Designs the filters; the state is kept, so a moving source or a new radius goes on
 		// without a restart. On bad arguments (as DesignNearFieldSections, or an order outside 0
