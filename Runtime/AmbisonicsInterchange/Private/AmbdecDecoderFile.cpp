@@ -17,15 +17,7 @@ namespace
 	// The ACN channel of each Furse-Malham channel W X Y Z R S T U V K L M N O P Q.
 	constexpr int32 FuMaToAcn[16] = {0, 3, 1, 2, 6, 7, 5, 8, 4, 12, 13, 11, 14, 10, 15, 9};
 
-	int32 DegreeOf(int32 AcnChannel)
-	{
-		int32 Degree = 0;
-		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= AcnChannel)
-		{
-			++Degree;
-		}
-		return Degree;
-	}
+	using SoundFieldRendering::DegreeOfChannel;
 
 	bool ParseNumber(const std::string& Token, double& OutValue)
 	{
@@ -100,13 +92,13 @@ namespace
 		{
 			if ((Mask >> Channel) & 1ull)
 			{
-				if (DegreeOf(Channel) > MaxOrder)
+				if (DegreeOfChannel(Channel) > MaxOrder)
 				{
 					Reader.Fail(Line, "channel mask " + QuoteForMessage(Token)
 						+ " has channels past order 5, which this library cannot map");
 				}
 				Channels.push_back(Channel);
-				OutOrder = DegreeOf(Channel);
+				OutOrder = DegreeOfChannel(Channel);
 			}
 		}
 		return Channels;
@@ -119,7 +111,7 @@ namespace
 		std::vector<int32> Channels;
 		for (const int32 Acn : FuMaToAcn)
 		{
-			const int32 Degree = DegreeOf(Acn);
+			const int32 Degree = DegreeOfChannel(Acn);
 			const bool bSectoral = Acn == Degree * Degree || Acn == Degree * Degree + 2 * Degree;
 			if (Degree <= (bSectoral ? HorizontalOrder : VerticalOrder))
 			{
@@ -333,7 +325,7 @@ FAmbdecDecoder ParseAmbdecDecoderText(const std::string& Text, const std::string
 			{
 				const int32 Channel = Decoder.Channels[Column];
 				const double Gain = Matrix.Rows[static_cast<size_t>(Row)][Column]
-					* Matrix.OrderGains[static_cast<size_t>(DegreeOf(Channel))] * Factor[static_cast<size_t>(Channel)]
+					* Matrix.OrderGains[static_cast<size_t>(DegreeOfChannel(Channel))] * Factor[static_cast<size_t>(Channel)]
 					* (Band == 2 ? HighBandGain : 1.0);
 				if (!std::isfinite(Gain))
 				{

@@ -46,16 +46,6 @@ namespace
 		{9, std::sqrt(5.0 / 8.0)}, // Q
 	};
 
-	int32 DegreeOfAcnChannel(int32 Channel)
-	{
-		int32 Degree = 0;
-		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= Channel)
-		{
-			++Degree;
-		}
-		return Degree;
-	}
-
 	void CheckOrder(EAmbisonicConvention Convention, int32 Order)
 	{
 		if (Order < 0 || Order > GetMaxOrder(Convention))
@@ -87,7 +77,7 @@ namespace
 				break;
 			case EAmbisonicConvention::N3D:
 				Pairing.AcnChannel.push_back(Channel);
-				Pairing.ToAmbiX.push_back(1.0 / std::sqrt(2.0 * DegreeOfAcnChannel(Channel) + 1.0));
+				Pairing.ToAmbiX.push_back(1.0 / std::sqrt(2.0 * SoundFieldRendering::DegreeOfChannel(Channel) + 1.0));
 				break;
 			case EAmbisonicConvention::FuMa:
 				Pairing.AcnChannel.push_back(FuMaChannels[Channel].AcnChannel);

@@ -1,5 +1,6 @@
 #include "PartitionedConvolver.h"
 
+#include "AmbisonicsFormat.h"
 #include "Kernels/ConvolutionKernelTable.h"
 #include "Kernels/TwiddleTable.h"
 
@@ -24,7 +25,7 @@ namespace
 	// The sign of ACN channel Channel in the mirror y → −y: −1 where its index m is negative.
 	float MirrorSign(int32 Channel)
 	{
-		const int32 Degree = static_cast<int32>(std::sqrt(static_cast<double>(Channel)));
+		const int32 Degree = SoundFieldRendering::DegreeOfChannel(Channel);
 		return Channel - Degree * Degree - Degree < 0 ? -1.0f : 1.0f;
 	}
 
@@ -57,7 +58,7 @@ namespace
 
 bool FPartitionedConvolver::Prepare(int32 InNumInputs, int32 InPartitionFrames, int32 MaxTaps)
 {
-	if (InNumInputs < 1 || InNumInputs > 36 || InPartitionFrames < 16 || InPartitionFrames > 8192
+	if (InNumInputs < 1 || InNumInputs > SoundFieldRendering::MaxAmbisonicChannels || InPartitionFrames < 16 || InPartitionFrames > 8192
 		|| InPartitionFrames % 2 != 0 || MaxTaps < 1)
 	{
 		NumInputs = 0;

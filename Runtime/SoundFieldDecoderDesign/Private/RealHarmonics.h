@@ -13,15 +13,7 @@ namespace DecoderDesign
 	inline constexpr int MaxAmbiChannels = SoundFieldRendering::MaxAmbisonicChannels;
 
 	inline constexpr int NumAmbiChannels(int Order) { return SoundFieldRendering::NumChannelsOfOrder(Order); }
-	inline constexpr int DegreeOfChannel(int Channel)
-	{
-		int Degree = 0;
-		while (SoundFieldRendering::NumChannelsOfOrder(Degree) <= Channel)
-		{
-			++Degree;
-		}
-		return Degree;
-	}
+	using SoundFieldRendering::DegreeOfChannel;
 
 	// Writes the (Order + 1)² SN3D harmonics of Direction (a unit vector) to Out. Order 0 to
 	// MaxOrder. No allocation.

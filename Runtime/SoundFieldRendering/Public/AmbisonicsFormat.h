@@ -1,6 +1,6 @@
 // The format's facts, written once for the module, its companion libraries and the programs:
-// channel counts (ACN/SN3D, (order + 1)² channels per frame), the order of a channel count, the
-// speaker channel ids treated apart, the angle constants of the gains, and a speaker's row of
+// channel counts (ACN/SN3D, (order + 1)² channels per frame), the order of a channel count and
+// the degree of a channel, the speaker channel ids treated apart, the angle constants of the gains, and a speaker's row of
 // gains as the encoder and the direct decode compute it.
 #pragma once
 
@@ -29,6 +29,17 @@ namespace SoundFieldRendering
 
 	// The channels of the highest order: 36.
 	inline constexpr int32 MaxAmbisonicChannels = NumChannelsOfOrder(MaxAmbisonicOrder);
+
+	// The degree l of ACN channel Channel (0 or more): the l with l² <= Channel < (l + 1)².
+	constexpr int32 DegreeOfChannel(int32 Channel)
+	{
+		int32 Degree = 0;
+		while (NumChannelsOfOrder(Degree) <= Channel)
+		{
+			++Degree;
+		}
+		return Degree;
+	}
 
 	// The order 0 to 5 whose (order + 1)² channels make NumChannels, or −1 for any other count.
 	constexpr int32 OrderOfChannelCount(int32 NumChannels)

@@ -27,11 +27,7 @@ bool FAmbisonicsRotationMatrix::Set(const Vy::Math::TQuat<double>& Rotation, int
 
 double FAmbisonicsRotationMatrix::Get(int32 Row, int32 Column) const
 {
-	int32 Degree = 0;
-	while (NumChannelsOfOrder(Degree) <= Row)
-	{
-		++Degree;
-	}
+	const int32 Degree = DegreeOfChannel(Row);
 	const int32 First = Degree * Degree;
 	const int32 Size = 2 * Degree + 1;
 	if (Column < First || Column >= First + Size)

@@ -32,11 +32,7 @@ namespace SoundFieldRendering
 		NumSections = NewSections;
 		for (int32 Channel = 0; Channel < NumChannels; ++Channel)
 		{
-			int32 Degree = 0;
-			while (NumChannelsOfOrder(Degree) <= Channel)
-			{
-				++Degree;
-			}
+			const int32 Degree = DegreeOfChannel(Channel);
 			for (int32 Section = 0; Section < NumSections; ++Section)
 			{
 				// Degrees with fewer sections run identity ones after theirs.
