@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <random>
 
 namespace
 {
@@ -71,6 +76,93 @@ namespace
 					<< "speaker " << Speaker << " frame " << Frame;
 			}
 		}
+	}
+
+	// A stream through FSpeakerDelays in blocks of Blocks (repeated), compared bit for bit with
+	// a plain delay line per speaker over the whole stream: output frame f of speaker s is
+	// Gains[s] × input frame f − Delays[s] (0 before the stream began). Halfway the stream
+	// starts again after Reset, which must forget everything held.
+	TEST(SpeakerDistances, EveryBlockGivesThePlainDelayLinesBits)
+	{
+		struct FDelaySet
+		{
+			const char* What;
+			int32 (*Delay)(int32 Speaker);
+		};
+		const FDelaySet DelaySets[] = {
+			{"no delays", [](int32) { return 0; }},
+			{"short delays", [](int32 Speaker) { return Speaker == 1 ? 0 : (Speaker * 37 + 5) % 61; }},
+			{"delays beyond a block", [](int32 Speaker) { return Speaker % 3 == 0 ? 0 : 1020 + 7 * Speaker; }},
+			{"delays beyond two blocks", [](int32 Speaker) { return Speaker == 0 ? 0 : 2400 - 150 * (Speaker % 5); }},
+		};
+		const std::vector<int32> BlockRuns[] = {{1}, {7}, {64}, {1024}, {1, 7, 64, 1024, 3, 300}};
+		const float Infinity = std::numeric_limits<float>::infinity();
+		const float Specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, Infinity, -Infinity, std::numeric_limits<float>::quiet_NaN(),
+			-std::numeric_limits<float>::quiet_NaN(), 3e38f};
+		int32 NumRuns = 0;
+		for (const int32 NumSpeakers : {1, 2, 3, 4, 5, 6, 8, 10, 12, 16})
+		{
+			for (const FDelaySet& DelaySet : DelaySets)
+			{
+				FSpeakerAlignment Alignment;
+				for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+				{
+					Alignment.DelayFrames.push_back(DelaySet.Delay(Speaker));
+					Alignment.Gains.push_back(Speaker == 0 ? 1.0f : 1.0f / static_cast<float>(Speaker + 2));
+				}
+				const int32 MaxDelay = *std::max_element(Alignment.DelayFrames.begin(), Alignment.DelayFrames.end());
+				const int32 NumFrames = 2 * MaxDelay + 2100;
+				std::mt19937 Random(NumSpeakers * 100 + MaxDelay);
+				std::uniform_real_distribution<float> Uniform(-1.0f, 1.0f);
+				std::vector<float> Input(static_cast<size_t>(NumFrames * NumSpeakers));
+				for (size_t Index = 0; Index < Input.size(); ++Index)
+				{
+					Input[Index] = Index % 53 == 0 ? Specials[(Index / 53) % std::size(Specials)] : Uniform(Random);
+				}
+				std::vector<float> Expected(Input.size());
+				for (int32 Frame = 0; Frame < NumFrames; ++Frame)
+				{
+					for (int32 Speaker = 0; Speaker < NumSpeakers; ++Speaker)
+					{
+						const int32 From = Frame - Alignment.DelayFrames[static_cast<size_t>(Speaker)];
+						Expected[static_cast<size_t>(Frame * NumSpeakers + Speaker)] = Alignment.Gains[static_cast<size_t>(Speaker)]
+							* (From >= 0 ? Input[static_cast<size_t>(From * NumSpeakers + Speaker)] : 0.0f);
+					}
+				}
+				for (const std::vector<int32>& Blocks : BlockRuns)
+				{
+					FSpeakerDelays Delays(Alignment);
+					for (const bool bAfterReset : {false, true})
+					{
+						if (bAfterReset)
+						{
+							Delays.Reset();
+						}
+						std::vector<float> Stream = Input;
+						int32 Done = 0;
+						for (size_t Index = 0; Done < NumFrames; ++Index)
+						{
+							const int32 Block = std::min(Blocks[Index % Blocks.size()], NumFrames - Done);
+							Delays.Process(Stream.data() + Done * NumSpeakers, Block);
+							Done += Block;
+						}
+						int32 NumWrong = 0;
+						for (size_t Index = 0; Index < Stream.size(); ++Index)
+						{
+							if (std::bit_cast<uint32_t>(Stream[Index]) != std::bit_cast<uint32_t>(Expected[Index]) && NumWrong++ < 3)
+							{
+								ADD_FAILURE() << NumSpeakers << " speakers, " << DelaySet.What << ", blocks of " << Blocks[0]
+											  << (Blocks.size() > 1 ? " and more" : "") << (bAfterReset ? ", after Reset" : "")
+											  << ": frame " << Index / NumSpeakers << " speaker " << Index % NumSpeakers << " is "
+											  << Stream[Index] << ", not " << Expected[Index];
+							}
+						}
+						++NumRuns;
+					}
+				}
+			}
+		}
+		EXPECT_EQ(NumRuns, 10 * 4 * 5 * 2);
 	}
 
 	// 7.1.4 with every speaker at its own distance (whole samples of travel, so arrival times
@@ -141,17 +233,25 @@ namespace
 		}
 	}
 
+	// Past the lines' end, where the held samples move back, on the compiled speaker counts and
+	// on the others.
 	TEST(SpeakerDistances, SteadyBlocksAllocateNothing)
 	{
-		FSpeakerDelays Delays(AlignSpeakerDistances({2.0, 3.0, 2.5, 1.0}, 48000.0));
-		std::vector<float> Block(256 * 4, 0.5f);
-		Delays.Process(Block.data(), 256);
-		const FScopedAllocationCounter Counter;
-		for (int Round = 0; Round < 8; ++Round)
+		for (const std::vector<double>& Distances : {std::vector<double>{2.0, 3.0, 2.5, 1.0}, std::vector<double>{2.0, 3.0, 2.5, 1.0, 2.2}})
 		{
-			Delays.Process(Block.data(), 256 - 31 * (Round % 2));
+			const int32 NumSpeakers = static_cast<int32>(Distances.size());
+			FSpeakerDelays Delays(AlignSpeakerDistances(Distances, 48000.0));
+			std::vector<float> Block(static_cast<size_t>(256 * NumSpeakers), 0.5f);
+			Delays.Process(Block.data(), 256);
+			const FScopedAllocationCounter Counter;
+			for (int Round = 0; Round < 24; ++Round)
+			{
+				Delays.Process(Block.data(), 256 - 31 * (Round % 2));
+			}
+			Delays.Reset();
+			Delays.Process(Block.data(), 256);
+			EXPECT_EQ(Counter.Allocations(), 0u) << NumSpeakers << " speakers";
 		}
-		EXPECT_EQ(Counter.Allocations(), 0u);
 	}
 
 	TEST(SpeakerDistances, BadInputGetsAReportAndLeavesBlocksAlone)

@@ -47,6 +47,10 @@ private:
 	std::vector<float> Gains;
 	std::vector<int32> Delays;
 	int32 MaxDelay = 0;
-	// The MaxDelay frames before the block, then room to stage twice as many: interleaved.
-	std::vector<float> Line;
+	// One line of LineLength samples per speaker (planar), the speaker's samples in stream
+	// order: the MaxDelay before Write are the held ones, Write is where the next frame goes.
+	// When Write reaches the end the held samples move back to the start.
+	int32 LineLength = 0;
+	int32 Write = 0;
+	std::vector<float> Lines;
 };
