@@ -20,7 +20,7 @@
 namespace SourceBench
 {
 	FSourceScene::FSourceScene(int32 InNumSources, int32 InOrder, int32 InNumFrames)
-		: NumSources(InNumSources), Order(InOrder), NumFrames(InNumFrames), NumChannels(NumChannelsOfOrder(InOrder))
+		: NumSources(InNumSources), Order(InOrder), NumFrames(InNumFrames), NumChannels(SoundFieldRendering::NumChannelsOfOrder(InOrder))
 	{
 		const std::vector<float> All = Bench::RandomSamples(size_t(NumSources) * NumFrames, 23);
 		Samples.assign(NumSources, std::vector<float>(NumFrames));
