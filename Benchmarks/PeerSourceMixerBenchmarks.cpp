@@ -2,6 +2,7 @@
 // coefficients refreshed every block as the source moves, each source's soundfield summed into
 // the bus. Order 3 is the peer's highest.
 #include "BenchmarkSupport.h"
+#include "DirectionConventions.h"
 #include "SourceMixerBenchmarks.h"
 
 #include <AmbisonicEncoder.h>
@@ -30,8 +31,11 @@ namespace
 		{
 			for (int32 Source = 0; Source < Scene.NumSources; ++Source)
 			{
-				Encoders[Source].SetPosition({-Scene.Azimuth(Source, Block) * DegreesToRadians,
-					Scene.Elevation(Source) * DegreesToRadians, 1.0f + 0.1f * Source});
+				// The peer's azimuth grows counter-clockwise, in radians.
+				const FCounterClockwiseDegrees Direction =
+					ToCounterClockwise(FClockwiseDegrees{Scene.Azimuth(Source, Block), Scene.Elevation(Source)});
+				Encoders[Source].SetPosition(
+					{Direction.Azimuth * DegreesToRadians, Direction.Elevation * DegreesToRadians, 1.0f + 0.1f * Source});
 				Encoders[Source].Refresh();
 				Encoders[Source].Process(Scene.Samples[Source].data(), Scene.NumFrames, Source == 0 ? &Sum : &One);
 				if (Source > 0)
