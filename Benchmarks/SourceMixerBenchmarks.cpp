@@ -63,7 +63,7 @@ namespace
 		{
 			Blocks[Source].Slot = Source;
 			Blocks[Source].Samples = Scene.Samples[Source].data();
-			Blocks[Source].Parameters.Elevation = Scene.Elevation(Source);
+			Blocks[Source].Parameters.Direction.Elevation = Scene.Elevation(Source);
 			Blocks[Source].Parameters.Distance = 1.0f + 0.1f * Source;
 		}
 		int64 Block = 0;
@@ -71,7 +71,7 @@ namespace
 		{
 			for (int32 Source = 0; Source < Scene.NumSources; ++Source)
 			{
-				Blocks[Source].Parameters.Azimuth = Scene.Azimuth(Source, Block);
+				Blocks[Source].Parameters.Direction.Azimuth = Scene.Azimuth(Source, Block);
 			}
 			Mixer.Mix(Blocks.data(), Scene.NumSources, Scene.NumFrames, Scene.Bus.data());
 			benchmark::DoNotOptimize(Scene.Bus.data());

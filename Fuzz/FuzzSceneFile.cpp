@@ -14,8 +14,9 @@ namespace
 
 	bool IsFinite(const SoundFieldRendering::FAmbisonicsSourceParameters& P)
 	{
-		return std::isfinite(P.Azimuth) && std::isfinite(P.Elevation) && std::isfinite(P.Gain) && std::isfinite(P.Spread)
-			&& std::isfinite(P.Distance) && P.Distance >= 0.0f && P.Spread >= 0.0f && P.Spread <= 360.0f;
+		return std::isfinite(P.Direction.Azimuth) && std::isfinite(P.Direction.Elevation) && std::isfinite(P.Gain)
+			&& std::isfinite(P.Spread) && std::isfinite(P.Distance) && P.Distance >= 0.0f && P.Spread >= 0.0f
+			&& P.Spread <= 360.0f;
 	}
 }
 

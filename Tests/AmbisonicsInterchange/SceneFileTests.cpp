@@ -40,7 +40,7 @@ namespace
 		EXPECT_EQ(Scene.Sources[1].Path, "/abs/drum.wav");
 		EXPECT_EQ(Scene.Sources[1].GainDb, 0.0f);
 		EXPECT_FALSE(Scene.Sources[1].bNearField);
-		EXPECT_EQ(Scene.Sources[1].Keys[0].Elevation, 0.0f);
+		EXPECT_EQ(Scene.Sources[1].Keys[0].Direction.Elevation, 0.0f);
 		EXPECT_EQ(Scene.Sources[1].Keys[0].Distance, 1.0f);
 
 		const FScene Plain = ParseSceneText(R"({"sources": [{"file": "a.wav", "path": [{"time": 0, "azimuth": 0}]}]})", "");
@@ -102,7 +102,7 @@ namespace
 	double AngleBetween(const FSceneKey& A, const FSceneKey& B)
 	{
 		auto Vector = [](const FSceneKey& K) {
-			const double Az = K.Azimuth * Pi / 180.0, El = K.Elevation * Pi / 180.0;
+			const double Az = K.Direction.Azimuth * Pi / 180.0, El = K.Direction.Elevation * Pi / 180.0;
 			return std::array<double, 3>{std::cos(El) * std::cos(Az), std::cos(El) * std::sin(Az), std::sin(El)};
 		};
 		const auto U = Vector(A), V = Vector(B);
@@ -123,21 +123,21 @@ namespace
 			EXPECT_NEAR(At.Distance, 2.0 - 1.5 * Time / 4.0, 1e-6) << Time;
 		}
 		// Held before the first key and after the last.
-		EXPECT_EQ(EvaluateSceneKeys(Keys, -3.0).Azimuth, 30.0f);
+		EXPECT_EQ(EvaluateSceneKeys(Keys, -3.0).Direction.Azimuth, 30.0f);
 		const FSceneKey After = EvaluateSceneKeys(Keys, 100.0);
-		EXPECT_EQ(After.Azimuth, 120.0f);
-		EXPECT_EQ(After.Elevation, 20.0f);
+		EXPECT_EQ(After.Direction.Azimuth, 120.0f);
+		EXPECT_EQ(After.Direction.Elevation, 20.0f);
 		EXPECT_EQ(After.Distance, 0.5f);
 
 		// Opposite keys on the horizon: through the quarter turn clockwise (90° right).
-		const std::vector<FSceneKey> Across{{0.0, 0.0f, 0.0f, 1.0f}, {2.0, 180.0f, 0.0f, 1.0f}};
+		const std::vector<FSceneKey> Across{{0.0, {0.0f, 0.0f}, 1.0f}, {2.0, {180.0f, 0.0f}, 1.0f}};
 		const FSceneKey Middle = EvaluateSceneKeys(Across, 1.0);
-		EXPECT_NEAR(Middle.Azimuth, 90.0f, 1e-4);
-		EXPECT_NEAR(Middle.Elevation, 0.0f, 1e-4);
+		EXPECT_NEAR(Middle.Direction.Azimuth, 90.0f, 1e-4);
+		EXPECT_NEAR(Middle.Direction.Elevation, 0.0f, 1e-4);
 		// Keys at one time: the later from then on.
-		const std::vector<FSceneKey> Jump{{1.0, 10.0f, 0.0f, 1.0f}, {1.0, 50.0f, 0.0f, 1.0f}};
-		EXPECT_EQ(EvaluateSceneKeys(Jump, 0.5).Azimuth, 10.0f);
-		EXPECT_EQ(EvaluateSceneKeys(Jump, 1.0).Azimuth, 50.0f);
+		const std::vector<FSceneKey> Jump{{1.0, {10.0f, 0.0f}, 1.0f}, {1.0, {50.0f, 0.0f}, 1.0f}};
+		EXPECT_EQ(EvaluateSceneKeys(Jump, 0.5).Direction.Azimuth, 10.0f);
+		EXPECT_EQ(EvaluateSceneKeys(Jump, 1.0).Direction.Azimuth, 50.0f);
 	}
 
 	TEST(SceneFile, EvaluatesEverySourcesParameters)
@@ -149,8 +149,8 @@ namespace
 		EXPECT_NEAR(Parameters[0].Gain, std::pow(10.0, -6.0 / 20.0), 1e-7);
 		EXPECT_EQ(Parameters[0].Spread, 30.0f);
 		EXPECT_TRUE(Parameters[0].bNearField);
-		EXPECT_NEAR(Parameters[0].Azimuth, 30.0f, 1e-5);
+		EXPECT_NEAR(Parameters[0].Direction.Azimuth, 30.0f, 1e-5);
 		EXPECT_EQ(Parameters[1].Gain, 1.0f);
-		EXPECT_NEAR(Parameters[1].Azimuth, -90.0f, 1e-5);
+		EXPECT_NEAR(Parameters[1].Direction.Azimuth, -90.0f, 1e-5);
 	}
 }

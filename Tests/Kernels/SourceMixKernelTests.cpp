@@ -169,8 +169,8 @@ TEST_P(SourceMixKernel, ManySourcesAtOnceAreTheSumOfEachAloneInTheSameOrder)
 				// Slots out of order; point, wide, near and far sources; some stop, some move.
 				Source.Slot = (Index * 4) % NumSources;
 				Source.Samples = Samples.data() + (size_t(Block) * NumSources + Index) * Frames;
-				Source.Parameters.Azimuth = 17.0f * Index + 40.0f * Block;
-				Source.Parameters.Elevation = float(Index % 7) * 10.0f - 30.0f;
+				Source.Parameters.Direction.Azimuth = 17.0f * Index + 40.0f * Block;
+				Source.Parameters.Direction.Elevation = float(Index % 7) * 10.0f - 30.0f;
 				Source.Parameters.Spread = float(Index % 5) * 70.0f;
 				Source.Parameters.Distance = 0.3f + 3.0f * Index + Block;
 				Source.Parameters.Gain = 0.5f + 0.1f * Index;

@@ -41,7 +41,7 @@ namespace
 		{
 			Sources[Index].Slot = Index;
 			Sources[Index].Samples = Samples.data();
-			Sources[Index].Parameters.Azimuth = 50.0f * Index;
+			Sources[Index].Parameters.Direction.Azimuth = 50.0f * Index;
 			Sources[Index].Parameters.Distance = 2.0f + Index;
 			Sources[Index].Parameters.bNearField = Index == 2;
 		}
@@ -70,11 +70,11 @@ namespace
 	TEST(SourceMixerBadInput, ABadSourceIsSilentForTheBlockWithOneReport)
 	{
 		FAmbisonicsSourceParameters Good;
-		Good.Azimuth = 50.0f;
+		Good.Direction.Azimuth = 50.0f;
 		Good.Distance = 3.0f;
 		std::vector<FAmbisonicsSourceParameters> Bad(9, Good);
-		Bad[0].Azimuth = NaN;
-		Bad[1].Elevation = Infinity;
+		Bad[0].Direction.Azimuth = NaN;
+		Bad[1].Direction.Elevation = Infinity;
 		Bad[2].Gain = NaN;
 		Bad[3].Gain = -Infinity;
 		Bad[4].Spread = NaN;

@@ -31,8 +31,7 @@ namespace
 		FAmbisonicsSourceBlock Source;
 		Source.Slot = Slot;
 		Source.Samples = Samples;
-		Source.Parameters.Azimuth = Azimuth;
-		Source.Parameters.Elevation = Elevation;
+		Source.Parameters.Direction = FClockwiseDegrees{Azimuth, Elevation};
 		return Source;
 	}
 
@@ -172,7 +171,7 @@ namespace
 		const FScopedAllocationCounter Counter;
 		for (int Index = 0; Index < 10; ++Index)
 		{
-			Sources[Index % 8].Parameters.Azimuth += 3.0f;
+			Sources[Index % 8].Parameters.Direction.Azimuth += 3.0f;
 			ASSERT_TRUE(Mixer.Mix(Sources.data(), 8, 256 - Index, Bus.data()));
 		}
 		EXPECT_EQ(Counter.Allocations(), 0u);

@@ -169,8 +169,8 @@ namespace
 			Reader.Object(Keys[Index], KeyName, {"time", "azimuth", "elevation", "distance"});
 			FSceneKey Key_;
 			Key_.Time = Reader.Number(Keys[Index], KeyName, "time", 0.0, 0.0, Huge, true);
-			Key_.Azimuth = float(Reader.Number(Keys[Index], KeyName, "azimuth", 0.0, -Huge, Huge, true));
-			Key_.Elevation = float(Reader.Number(Keys[Index], KeyName, "elevation", 0.0, -90.0, 90.0));
+			Key_.Direction.Azimuth = float(Reader.Number(Keys[Index], KeyName, "azimuth", 0.0, -Huge, Huge, true));
+			Key_.Direction.Elevation = float(Reader.Number(Keys[Index], KeyName, "elevation", 0.0, -90.0, 90.0));
 			Key_.Distance = float(Reader.Number(Keys[Index], KeyName, "distance", 1.0, 0.0, Huge));
 			if (!Source.Keys.empty() && Key_.Time < Source.Keys.back().Time)
 			{
@@ -187,10 +187,10 @@ namespace
 	};
 
 	// The program's clockwise azimuth in y: the conversion back takes the same sign.
-	FVector ToVector(float Azimuth, float Elevation)
+	FVector ToVector(const FClockwiseDegrees& Direction)
 	{
-		const double A = Azimuth * (Pi / 180.0);
-		const double E = Elevation * (Pi / 180.0);
+		const double A = Direction.Azimuth * (Pi / 180.0);
+		const double E = Direction.Elevation * (Pi / 180.0);
 		return {std::cos(E) * std::cos(A), std::cos(E) * std::sin(A), std::sin(E)};
 	}
 }
@@ -284,8 +284,8 @@ FSceneKey EvaluateSceneKeys(const std::vector<FSceneKey>& Keys, double Time)
 	const FSceneKey& To = Keys[Index + 1];
 	const double Fraction = (Time - From.Time) / (To.Time - From.Time);
 
-	const FVector A = ToVector(From.Azimuth, From.Elevation);
-	const FVector B = ToVector(To.Azimuth, To.Elevation);
+	const FVector A = ToVector(From.Direction);
+	const FVector B = ToVector(To.Direction);
 	const double Dot = A.X * B.X + A.Y * B.Y + A.Z * B.Z;
 	const FVector Cross{A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 	const double CrossLength = std::sqrt(Cross.X * Cross.X + Cross.Y * Cross.Y + Cross.Z * Cross.Z);
@@ -314,8 +314,9 @@ FSceneKey EvaluateSceneKeys(const std::vector<FSceneKey>& Keys, double Time)
 	Result.Time = Time;
 	const double Horizontal = std::sqrt(Along.X * Along.X + Along.Y * Along.Y);
 	// At a pole the azimuth carries no direction: the first key's is kept.
-	Result.Azimuth = Horizontal > 1e-12 ? float(std::atan2(Along.Y, Along.X) * (180.0 / Pi)) : From.Azimuth;
-	Result.Elevation = float(std::atan2(Along.Z, Horizontal) * (180.0 / Pi));
+	Result.Direction.Azimuth =
+		Horizontal > 1e-12 ? float(std::atan2(Along.Y, Along.X) * (180.0 / Pi)) : From.Direction.Azimuth;
+	Result.Direction.Elevation = float(std::atan2(Along.Z, Horizontal) * (180.0 / Pi));
 	Result.Distance = float(From.Distance + (double(To.Distance) - From.Distance) * Fraction);
 	return Result;
 }
@@ -328,8 +329,7 @@ void EvaluateScene(const FScene& Scene, double Time, std::vector<SoundFieldRende
 		const FSceneSource& Source = Scene.Sources[Index];
 		const FSceneKey Where = EvaluateSceneKeys(Source.Keys, Time);
 		SoundFieldRendering::FAmbisonicsSourceParameters& P = Out[Index];
-		P.Azimuth = Where.Azimuth;
-		P.Elevation = Where.Elevation;
+		P.Direction = Where.Direction;
 		P.Distance = Where.Distance;
 		P.Gain = float(std::pow(10.0, Source.GainDb / 20.0));
 		P.Spread = Source.Spread;

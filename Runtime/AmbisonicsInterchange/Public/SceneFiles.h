@@ -14,6 +14,7 @@
 
 #include "AmbisonicsInterchangeApi.h"
 #include "AmbisonicsSourceMixer.h"
+#include "DirectionConventions.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +22,7 @@
 struct FSceneKey
 {
 	double Time = 0.0;
-	float Azimuth = 0.0f;
-	float Elevation = 0.0f;
+	FClockwiseDegrees Direction;
 	float Distance = 1.0f;
 };
 

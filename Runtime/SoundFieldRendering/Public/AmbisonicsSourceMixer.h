@@ -2,13 +2,14 @@
 // absorption and near field, mixed in one pass.
 //
 // Conventions: the bus is AmbiX (ACN, SN3D) of order 0 to 5, interleaved frame-major, (order + 1)²
-// samples a frame, as the module's packets. A direction is in degrees as the program's `pan`
-// takes it: azimuth clockwise seen from above (0 ahead, 90 right), elevation above the
-// horizontal plane; a still point source adds exactly what `pan` writes for it. Gains are
-// linear, spreads degrees, distances metres.
+// samples a frame, as the module's packets. A direction is an FClockwiseDegrees
+// (DirectionConventions.h), as the program's `pan` takes it: azimuth clockwise seen from above
+// (0 ahead, 90 right), elevation above the horizontal plane; a still point source adds exactly
+// what `pan` writes for it. Gains are linear, spreads degrees, distances metres.
 #pragma once
 
 #include "AmbisonicsNearField.h"
+#include "DirectionConventions.h"
 #include "SoundFieldRenderingApi.h"
 
 
@@ -55,11 +56,10 @@ namespace SoundFieldRendering
 
 	struct FAmbisonicsSourceParameters
 	{
-		float Azimuth = 0.0f;   // degrees, clockwise from ahead
-		float Elevation = 0.0f; // degrees above the horizon
-		float Gain = 1.0f;      // linear
-		float Spread = 0.0f;    // degrees, 0 to 360
-		float Distance = 1.0f;  // metres, ≥ 0
+		FClockwiseDegrees Direction;
+		float Gain = 1.0f;     // linear
+		float Spread = 0.0f;   // degrees, 0 to 360
+		float Distance = 1.0f; // metres, ≥ 0
 		bool bNearField = false; // near-field filters (Daniel 2003) against the model's radius
 	};
 

@@ -33,12 +33,12 @@ namespace SoundFieldRendering
 		constexpr double LevelListenerAzimuth = 0.0;
 		const double LevelListenerPolarAngle = std::acos(0.0);
 
-		void WriteDirectionGains(int32 Order, float Azimuth, float Elevation, float* Gains)
+		void WriteDirectionGains(int32 Order, const FClockwiseDegrees& Direction, float* Gains)
 		{
-			const float AzimuthArg =
-				static_cast<float>((-LevelListenerAzimuth) - static_cast<double>(Azimuth * DegreesToRadians));
+			const float AzimuthArg = static_cast<float>(
+				(-LevelListenerAzimuth) - static_cast<double>(Direction.Azimuth * DegreesToRadians));
 			const float ElevationArg = static_cast<float>(
-				(HalfPiSingle - LevelListenerPolarAngle) + static_cast<double>(Elevation * DegreesToRadians));
+				(HalfPiSingle - LevelListenerPolarAngle) + static_cast<double>(Direction.Elevation * DegreesToRadians));
 			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, Gains);
 		}
 
@@ -247,8 +247,8 @@ namespace SoundFieldRendering
 			}
 			Slot.bSeen = true;
 			const FAmbisonicsSourceParameters& P = Source.Parameters;
-			const bool bFinite = std::isfinite(P.Azimuth) && std::isfinite(P.Elevation) && std::isfinite(P.Gain)
-				&& std::isfinite(P.Spread) && std::isfinite(P.Distance);
+			const bool bFinite = std::isfinite(P.Direction.Azimuth) && std::isfinite(P.Direction.Elevation)
+				&& std::isfinite(P.Gain) && std::isfinite(P.Spread) && std::isfinite(P.Distance);
 			const bool bPlayable = VY_CHECKF(Source.Samples, "source %d: no samples", Index)
 				&& VY_CHECKF(bFinite, "source %d: a parameter is not finite", Index)
 				&& VY_CHECKF(P.Distance >= 0.0f, "source %d: distance %g", Index, static_cast<double>(P.Distance));
@@ -282,7 +282,7 @@ namespace SoundFieldRendering
 				float DegreeGains[MaxAmbisonicOrder + 1];
 				ComputeSpreadDegreeGains(P.Spread, Order, DegreeGains);
 				const double Scale = static_cast<double>(P.Gain) * ComputeDistanceGain(M.Model, P.Distance);
-				WriteDirectionGains(Order, P.Azimuth, P.Elevation, Plan.Gains);
+				WriteDirectionGains(Order, P.Direction, Plan.Gains);
 				for (int32 Degree = 0; Degree <= Order; ++Degree)
 				{
 					const float DegreeScale = static_cast<float>(Scale * DegreeGains[Degree]);
