@@ -5,6 +5,7 @@
 #include "Kernels/KernelTable.h"
 #include "Assertions/AssertionMacros.h"
 #include "SphericalHarmonicCalculator.h"
+#include "SphericalHarmonics/DirectionGains.h"
 #include "Sources/AirAbsorption.h"
 
 #include <algorithm>
@@ -29,18 +30,8 @@ namespace SoundFieldRendering
 			Near,  // through the air sections (when the model has them), then per degree
 		};
 
-		// The angles of a level listener facing ahead, as the program's pan places a source.
-		constexpr double LevelListenerAzimuth = 0.0;
-		const double LevelListenerPolarAngle = std::acos(0.0);
-
-		void WriteDirectionGains(int32 Order, const FClockwiseDegrees& Direction, float* Gains)
-		{
-			const float AzimuthArg = static_cast<float>(
-				(-LevelListenerAzimuth) - static_cast<double>(Direction.Azimuth * DegreesToRadians));
-			const float ElevationArg = static_cast<float>(
-				(HalfPiSingle - LevelListenerPolarAngle) + static_cast<double>(Direction.Elevation * DegreesToRadians));
-			FSphericalHarmonicCalculator::ComputeSoundfieldChannelGains(Order, AzimuthArg, ElevationArg, Gains);
-		}
+		// A level listener facing ahead, as the program's pan places a source.
+		const FAmbixRadians LevelListener{0.0, std::acos(0.0)};
 
 		bool IsValidModel(const FAmbisonicsDistanceModel& Model)
 		{
@@ -282,7 +273,7 @@ namespace SoundFieldRendering
 				float DegreeGains[MaxAmbisonicOrder + 1];
 				ComputeSpreadDegreeGains(P.Spread, Order, DegreeGains);
 				const double Scale = static_cast<double>(P.Gain) * ComputeDistanceGain(M.Model, P.Distance);
-				WriteDirectionGains(Order, P.Direction, Plan.Gains);
+				WriteDirectionGains(LevelListener, P.Direction, Order, Plan.Gains);
 				for (int32 Degree = 0; Degree <= Order; ++Degree)
 				{
 					const float DegreeScale = static_cast<float>(Scale * DegreeGains[Degree]);
