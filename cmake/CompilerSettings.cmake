@@ -28,6 +28,12 @@ if(SFR_SANITIZE)
   list(JOIN SFR_SANITIZE "," _sfr_sanitizers)
   add_compile_options(-fsanitize=${_sfr_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${_sfr_sanitizers} -fno-sanitize-recover=all)
+  # Under the sanitizers' instrumentation GCC 12 reports the std::function inside <regex> as
+  # maybe used uninitialised (a false positive of its flow analysis); the release build keeps
+  # the warning for the project's own code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Shared libraries find each other and the programs find them from the build tree and,
