@@ -10,6 +10,7 @@
 #include "AmbisonicConventions.h"
 #include "AmbisonicsFiles.h"
 #include "AudioFile.h"
+#include "OneLineMessage.h"
 #include "ProgramError.h"
 
 #include <sys/mman.h>
@@ -105,15 +106,6 @@ namespace
 		}
 	}
 
-	void CheckMessage(const FProgramError& Error)
-	{
-		const std::string Message = Error.what();
-		if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
-		{
-			std::abort();
-		}
-	}
-
 	void FuzzFile(const uint8_t* Bytes, std::size_t Size)
 	{
 		const int Descriptor = memfd_create("fuzz-ambix", 0);
@@ -164,7 +156,7 @@ namespace
 			}
 			catch (const FProgramError& Error)
 			{
-				CheckMessage(Error);
+				AbortUnlessOneLine(Error.what(), MaxMessageBytes);
 			}
 		}
 		close(Descriptor);

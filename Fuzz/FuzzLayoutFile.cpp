@@ -4,6 +4,7 @@
 // file that parses must give a layout the module can use, a decoder whose matrices fit it.
 #include "AmbdecDecoderFile.h"
 #include "InterchangeError.h"
+#include "OneLineMessage.h"
 #include "SpeakerLayouts.h"
 
 #include <cmath>
@@ -35,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 		catch (const FInterchangeError& Error)
 		{
 			// Quoted values are cut to a short prefix: no message grows with the file.
-			const std::string Message = Error.what();
-			if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
-			{
-				std::abort();
-			}
+			AbortUnlessOneLine(Error.what(), MaxMessageBytes);
 		}
 	}
 	try
@@ -62,11 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 	}
 	catch (const FInterchangeError& Error)
 	{
-		const std::string Message = Error.what();
-		if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
-		{
-			std::abort();
-		}
+		AbortUnlessOneLine(Error.what(), MaxMessageBytes);
 	}
 	return 0;
 }

@@ -2,6 +2,7 @@
 // of one short line, whatever the file holds; a scene that parses must hold what the source
 // mixer takes, and evaluate to finite parameters at any time.
 #include "InterchangeError.h"
+#include "OneLineMessage.h"
 #include "SceneFiles.h"
 
 #include <cmath>
@@ -41,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size)
 	}
 	catch (const FInterchangeError& Error)
 	{
-		const std::string Message = Error.what();
-		if (Message.size() > MaxMessageBytes || Message.find('\n') != std::string::npos)
-		{
-			std::abort();
-		}
+		AbortUnlessOneLine(Error.what(), MaxMessageBytes);
 	}
 	return 0;
 }

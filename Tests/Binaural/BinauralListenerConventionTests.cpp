@@ -5,6 +5,7 @@
 #include "AmbisonicsRotation.h"
 #include "BinauralFilterDesign.h"
 #include "BinauralQuality.h"
+#include "BinauralTestSupport.h"
 #include "BinauralRenderer.h"
 #include "ListenerAngles.h"
 #include "SphericalHarmonicCalculator.h"
@@ -17,17 +18,7 @@
 namespace
 {
 	using namespace ListenerTesting;
-
-	const FHrtfSet& Kemar()
-	{
-		static const FHrtfSet Set = [] {
-			FHrtfSet Loaded;
-			std::string Error;
-			EXPECT_TRUE(LoadSofaHrtfSet(DefaultSofaPath, 48000, Loaded, Error)) << Error;
-			return Loaded;
-		}();
-		return Set;
-	}
+	using BinauralTest::Kemar;
 
 	// The ears' responses to an impulse from Direction (field axes) for a listener at Listener
 	// (the decoders' quaternion), latency left out.

@@ -2,6 +2,7 @@
 // set with generous bounds: the table in docs/Binaural.md, held.
 #include "BinauralFilterDesign.h"
 #include "BinauralQuality.h"
+#include "BinauralTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@
 
 namespace
 {
-	const FHrtfSet& Kemar()
-	{
-		static const FHrtfSet Set = [] {
-			FHrtfSet Loaded;
-			std::string Error;
-			EXPECT_TRUE(LoadSofaHrtfSet(DefaultSofaPath, 48000, Loaded, Error)) << Error;
-			return Loaded;
-		}();
-		return Set;
-	}
+	using BinauralTest::Kemar;
 
 	// Every 5th of the 710 directions: 142 of them.
 	constexpr int32 Stride = 5;

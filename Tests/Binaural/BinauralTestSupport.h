@@ -1,15 +1,31 @@
-// What the binaural tests share: random filters and signals, and the plain convolution that the
-// renderer is held against.
+// What the binaural tests share: random filters and signals, the plain convolution that the
+// renderer is held against, and the KEMAR set loaded once.
 #pragma once
 
 #include "BinauralFilterDesign.h"
+#include "HrtfSet.h"
 
-#include <random>
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace BinauralTest
 {
+	// The default SOFA set (MIT KEMAR) at 48 kHz, loaded by the first test that asks.
+	inline const FHrtfSet& Kemar()
+	{
+		static const FHrtfSet Set = [] {
+			FHrtfSet Loaded;
+			std::string Error;
+			EXPECT_TRUE(LoadSofaHrtfSet(DefaultSofaPath, 48000, Loaded, Error)) << Error;
+			return Loaded;
+		}();
+		return Set;
+	}
+
 	inline std::vector<float> RandomSignal(std::size_t NumSamples, unsigned Seed)
 	{
 		std::mt19937 Random(Seed);

@@ -2,8 +2,8 @@
 // the real-time process callback that runs the live renderer, and connections to other ports.
 #pragma once
 
-#include "PeriodShareHistogram.h"
 #include "LiveRenderer.h"
+#include "PeriodShareHistogram.h"
 
 #include <jack/jack.h>
 
